@@ -1,0 +1,39 @@
+#pragma once
+// Runs the program on a machine to its end and returns the process status:
+// the program's exit code, or the host's status when the host stopped it.
+// What DOS would leave on the screen is also written to the terminal.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "pc/exit.hpp"
+#include "pc/machine.hpp"
+#include "shell/system.hpp"
+
+namespace app {
+
+inline int RunProgram(pc::Machine& machine) {
+  int status = 0;
+  try {
+    System system(machine);
+    system.Run();
+  } catch (const pc::ProgramExit& e) {
+    status = e.code;
+  } catch (const pc::HostStop& s) {
+    status = s.status;
+  }
+  std::string screen = machine.console().ScreenText();
+  std::fwrite(screen.data(), 1, screen.size(), stdout);
+  std::fflush(stdout);
+  return status;
+}
+
+// The folder beside the running executable, where the build puts the data.
+inline std::filesystem::path ExecutableDir(const char* argv0) {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) return self.parent_path();
+  return std::filesystem::absolute(argv0, ec).parent_path();
+}
+
+}  // namespace app

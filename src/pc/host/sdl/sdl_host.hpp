@@ -1,0 +1,56 @@
+#pragma once
+// The SDL host: a resizable window showing the adapter's picture at 4:3,
+// keys turned into BIOS key strokes, the speakers, and virtual time kept in
+// step with the wall clock by sleeping whenever the PC runs ahead.
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+#include "pc/host/host.hpp"
+#include "pc/host/sdl/sdl_audio.hpp"
+
+namespace pc {
+
+class SdlHost final : public Host {
+ public:
+  // The status the process ends with when the user closes the window.
+  static constexpr int kWindowClosedStatus = 130;
+
+  SdlHost();
+  ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  // False (with a message) when no window can be opened, e.g. no display.
+  bool Open(std::string& error);
+
+  Nanoseconds Service(Machine& machine) override;
+  bool WantsFrame(Nanoseconds) override { return true; }
+  void FrameComposed(const FrameBuffer& frame, Nanoseconds now) override;
+  AudioSink& Audio() override { return *audio_; }
+
+ private:
+  void HandleEvent(Machine& machine, const SDL_Event& e);
+  void Present();
+  void ToggleFullscreen();
+  uint64_t WallNs() const;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;   // the frame as the adapter made it
+  SDL_Texture* scaled_ = nullptr;    // the frame at an integer multiple, for the final smooth step
+  int textureW_ = 0, textureH_ = 0;
+  int scaledW_ = 0, scaledH_ = 0;
+  const FrameBuffer* frame_ = nullptr;
+  uint64_t shownSerial_ = ~0ull;
+  bool needsPresent_ = false;
+  uint64_t lastPresentWallNs_ = 0;
+  uint64_t presentIntervalNs_ = 16'666'667;
+  bool synced_ = false;
+  uint64_t wallBaseNs_ = 0;
+  Nanoseconds virtualBaseNs_ = 0;
+  SdlAudio* audio_ = nullptr;
+};
+
+}  // namespace pc
