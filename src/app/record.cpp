@@ -19,7 +19,8 @@ void Usage() {
   std::fprintf(stderr,
                "usage: vexil97-record [--data DIR] [--script FILE] [--until SECONDS]\n"
                "                      [--shot SECONDS:FILE]... [--audio FILE.wav]\n"
-               "                      [--time-of-day HH:MM:SS] [--no-audio] [-- ARG...]\n");
+               "                      [--time-of-day HH:MM:SS] [--no-audio] [--no-mouse]\n"
+               "                      [-- ARG...]\n");
 }
 
 bool ParseTimeOfDay(const std::string& s, pc::TimeOfDay& t) {
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
       options.shots.push_back({*ns, file});
     } else if (a == "--audio") {
       options.audioFile = value("--audio");
+    } else if (a == "--no-mouse") {
+      config.mouse = false;
     } else if (a == "--no-audio") {
       options.audio = false;
     } else if (a == "--time-of-day") {

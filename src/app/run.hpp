@@ -12,16 +12,17 @@
 
 namespace app {
 
-inline int RunProgram(pc::Machine& machine) {
+inline int RunProgram(pc::Machine& machine, bool echoScreen = true) {
   int status = 0;
   try {
-    System system(machine);
+    vexil::System system(machine);
     system.Run();
   } catch (const pc::ProgramExit& e) {
     status = e.code;
   } catch (const pc::HostStop& s) {
     status = s.status;
   }
+  if (!echoScreen) return status;
   std::string screen = machine.console().ScreenText();
   std::fwrite(screen.data(), 1, screen.size(), stdout);
   std::fflush(stdout);

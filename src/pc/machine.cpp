@@ -22,6 +22,7 @@ Machine::Machine(const MachineConfig& config, Host& host)
     : config_(config),
       host_(host),
       bios_(*this),
+      mouse_(config.mouse),
       dos_(*this, config.dataDir, config.args),
       console_(*this),
       sound_(host.Audio()) {
@@ -117,22 +118,22 @@ void Machine::ComposeIfRetracePassed() {
 }
 
 void Machine::ServiceDue() {
-  if (servicing_) {
-    // Work done by the host or an interrupt routine itself: no nesting.
-    return;
+  if (!servicing_) {
+    // The host and the frame composer do no work that charges time, so they
+    // never nest; the mouse driver's event routine below does.
+    servicing_ = true;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{servicing_};
+    ComposeIfRetracePassed();
+    const Nanoseconds now = clock_.NowNs();
+    if (now >= hostDueNs_) hostDueNs_ = std::max(host_.Service(*this), now + 1);
   }
-  servicing_ = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{servicing_};
-
-  ComposeIfRetracePassed();
-  const Nanoseconds now = clock_.NowNs();
-  if (now >= hostDueNs_) {
-    hostDueNs_ = std::max(host_.Service(*this), now + 1);
-  }
-  nextDueNs_ = std::min(hostDueNs_, nextRetraceNs_);
+  // The driver's interrupt: the event routine runs here, between two of the
+  // program's accesses, and never inside itself.
+  mouse_.DeliverDue(clock_.NowNs());
+  nextDueNs_ = std::min({hostDueNs_, nextRetraceNs_, mouse_.NextReportNs()});
   if (nextDueNs_ <= clock_.NowNs()) nextDueNs_ = clock_.NowNs() + 1;
 }
 

@@ -18,6 +18,7 @@
 #include "pc/dos/dos.hpp"
 #include "pc/host/host.hpp"
 #include "pc/keyboard/keyboard.hpp"
+#include "pc/mouse/mouse_driver.hpp"
 #include "pc/sound/sound_devices.hpp"
 #include "pc/vga/vga.hpp"
 
@@ -67,6 +68,7 @@ class Machine {
   Dos& dos() { return dos_; }
   Console& console() { return console_; }
   KeyboardBuffer& keyboard() { return keyboard_; }
+  MouseDriver& mouse() { return mouse_; }
   SoundDevices& sound() { return sound_; }
   Host& host() { return host_; }
   const MachineConfig& config() const { return config_; }
@@ -84,6 +86,7 @@ class Machine {
   Vga vga_;
   Bios bios_;
   KeyboardBuffer keyboard_;
+  MouseDriver mouse_;
   Dos dos_;
   Console console_;
   SoundDevices sound_;

@@ -52,15 +52,24 @@ void HeadlessHost::VirtualAudio::PullUntil(Nanoseconds now) {
 }
 
 void HeadlessHost::DeliverEvent(Machine& machine, const ScriptEvent& e) {
+  MouseDriver& mouse = machine.mouse();
+  const Nanoseconds now = machine.NowNs();
+  auto buttonBit = [](MouseButton b) {
+    switch (b) {
+      case MouseButton::kLeft: return MouseDriver::kLeft;
+      case MouseButton::kRight: return MouseDriver::kRight;
+      case MouseButton::kMiddle: return MouseDriver::kMiddle;
+    }
+    return MouseDriver::kLeft;
+  };
   switch (e.kind) {
-    case ScriptEvent::Kind::kKey:
-      machine.keyboard().Push(e.key);
-      machine.NoteInput();
-      break;
-    default:
-      // Mouse events reach the PC once it has a mouse driver.
-      break;
+    case ScriptEvent::Kind::kKey: machine.keyboard().Push(e.key); break;
+    case ScriptEvent::Kind::kMove: mouse.HostMoveTo(e.x, e.y, now); break;
+    case ScriptEvent::Kind::kMickeys: mouse.HostMotion(e.x, e.y, now); break;
+    case ScriptEvent::Kind::kPress: mouse.HostButton(buttonBit(e.button), true, now); break;
+    case ScriptEvent::Kind::kRelease: mouse.HostButton(buttonBit(e.button), false, now); break;
   }
+  machine.NoteInput();
 }
 
 void HeadlessHost::TakeShot(Machine& machine, const Shot& shot) {

@@ -55,6 +55,7 @@ bool SdlHost::Open(std::string& error) {
     presentIntervalNs_ = static_cast<uint64_t>(1e9 / mode.refresh_rate);
   }
   SDL_StartTextInput();
+  SDL_ShowCursor(SDL_DISABLE);  // the PC draws its own pointer
   audio_ = new SdlAudio();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -78,8 +79,50 @@ void SdlHost::ToggleFullscreen() {
   needsPresent_ = true;
 }
 
+void SdlHost::ToggleCapture() {
+  captured_ = !captured_;
+  SDL_SetRelativeMouseMode(captured_ ? SDL_TRUE : SDL_FALSE);
+  SDL_SetWindowTitle(window_, captured_ ? "Vexil 97 - mouse captured (Ctrl+F10 releases)" : "Vexil 97");
+}
+
+bool SdlHost::WindowToPixel(int wx, int wy, int& px, int& py) const {
+  if (!frame_ || picture_.w <= 0 || picture_.h <= 0) return false;
+  int winW = 0, winH = 0, outW = 0, outH = 0;
+  SDL_GetWindowSize(window_, &winW, &winH);
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  if (winW <= 0 || winH <= 0) return false;
+  const double ox = wx * static_cast<double>(outW) / winW, oy = wy * static_cast<double>(outH) / winH;
+  px = static_cast<int>(std::floor((ox - picture_.x) * frame_->width / picture_.w));
+  py = static_cast<int>(std::floor((oy - picture_.y) * frame_->height / picture_.h));
+  return true;
+}
+
 void SdlHost::HandleEvent(Machine& machine, const SDL_Event& e) {
+  MouseDriver& mouse = machine.mouse();
+  auto button = [](uint8_t b) -> uint16_t {
+    switch (b) {
+      case SDL_BUTTON_LEFT: return MouseDriver::kLeft;
+      case SDL_BUTTON_RIGHT: return MouseDriver::kRight;
+      case SDL_BUTTON_MIDDLE: return MouseDriver::kMiddle;
+      default: return 0;
+    }
+  };
   switch (e.type) {
+    case SDL_MOUSEMOTION:
+      if (captured_) {
+        mouse.HostMotion(e.motion.xrel, e.motion.yrel, machine.NowNs());
+      } else if (int px, py; WindowToPixel(e.motion.x, e.motion.y, px, py)) {
+        mouse.HostMoveTo(px, py, machine.NowNs());
+      }
+      machine.NoteInput();
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (uint16_t b = button(e.button.button)) {
+        mouse.HostButton(b, e.type == SDL_MOUSEBUTTONDOWN, machine.NowNs());
+        machine.NoteInput();
+      }
+      break;
     case SDL_QUIT: throw HostStop{kWindowClosedStatus};
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw HostStop{kWindowClosedStatus};
@@ -89,6 +132,10 @@ void SdlHost::HandleEvent(Machine& machine, const SDL_Event& e) {
       const SDL_Keysym& k = e.key.keysym;
       if ((k.mod & KMOD_ALT) && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)) {
         if (!e.key.repeat) ToggleFullscreen();
+        break;
+      }
+      if ((k.mod & KMOD_CTRL) && k.sym == SDLK_F10) {
+        if (!e.key.repeat) ToggleCapture();
         break;
       }
       if (auto stroke = KeyForSdlKey(k)) {
@@ -131,6 +178,7 @@ void SdlHost::Present() {
     dstW = outH * 4 / 3;
   }
   SDL_Rect dst{(outW - dstW) / 2, (outH - dstH) / 2, dstW, dstH};
+  picture_ = dst;
   const int kx = std::max(1, dstW / w), ky = std::max(1, dstH / h);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -158,6 +206,18 @@ void SdlHost::Present() {
 Nanoseconds SdlHost::Service(Machine& machine) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(machine, e);
+  // The program moved the mouse (function 4): the host cursor follows.
+  if (int px, py; machine.mouse().TakeWarp(px, py) && !captured_ && frame_ && frame_->width > 0) {
+    int winW = 0, winH = 0, outW = 0, outH = 0;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    if (outW > 0 && outH > 0 && SDL_GetMouseFocus() == window_) {
+      const double sx = static_cast<double>(picture_.w) / frame_->width * winW / outW;
+      const double sy = static_cast<double>(picture_.h) / frame_->height * winH / outH;
+      SDL_WarpMouseInWindow(window_, static_cast<int>(picture_.x * winW / outW + (px + 0.5) * sx),
+                            static_cast<int>(picture_.y * winH / outH + (py + 0.5) * sy));
+    }
+  }
 
   const Nanoseconds now = machine.NowNs();
   uint64_t wall = WallNs();

@@ -34,6 +34,9 @@ class SdlHost final : public Host {
   void HandleEvent(Machine& machine, const SDL_Event& e);
   void Present();
   void ToggleFullscreen();
+  void ToggleCapture();
+  // Window coordinates to pixels of the current mode; false outside the picture.
+  bool WindowToPixel(int wx, int wy, int& px, int& py) const;
   uint64_t WallNs() const;
 
   SDL_Window* window_ = nullptr;
@@ -51,6 +54,8 @@ class SdlHost final : public Host {
   uint64_t wallBaseNs_ = 0;
   Nanoseconds virtualBaseNs_ = 0;
   SdlAudio* audio_ = nullptr;
+  SDL_Rect picture_{0, 0, 0, 0};  // where the last frame went, in output pixels
+  bool captured_ = false;          // relative mouse mode (Ctrl+F10)
 };
 
 }  // namespace pc
