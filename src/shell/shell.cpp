@@ -4,6 +4,8 @@
 #include "resources/archive.hpp"
 #include "shell/logo.hpp"
 
+namespace vexil {
+
 namespace {
 
 // Console colours.
@@ -135,3 +137,5 @@ void Shell::HandOver() {
   // then the boot ends with the hand-over line.
   machine_.dos().Exit(0);
 }
+
+}  // namespace vexil

@@ -6,6 +6,8 @@
 
 #include "pc/machine.hpp"
 
+namespace vexil {
+
 class ResourceArchive;
 class ModulePlayer;
 
@@ -40,3 +42,5 @@ class Shell {
   ResourceArchive& archive_;
   ModulePlayer& player_;
 };
+
+}  // namespace vexil

@@ -1,5 +1,7 @@
 #include "shell/system.hpp"
 
+namespace vexil {
+
 System::System(pc::Machine& machine)
     : machine_(machine), archive_(machine), player_(machine), shell_(machine, archive_, player_) {}
 
@@ -11,3 +13,5 @@ void System::Run() {
   machine_.dos().AddExitHook([this] { player_.ModStop(); });
   shell_.Run();
 }
+
+}  // namespace vexil

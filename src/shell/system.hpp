@@ -5,6 +5,8 @@
 #include "resources/archive.hpp"
 #include "shell/shell.hpp"
 
+namespace vexil {
+
 class System {
  public:
   explicit System(pc::Machine& machine);
@@ -23,3 +25,5 @@ class System {
   ModulePlayer player_;
   Shell shell_;
 };
+
+}  // namespace vexil
