@@ -71,7 +71,7 @@ TEST(Console, ScreenTextIsUtf8WithoutTrailingBlanks) {
   con.Write("            \xFB   ");
   con.GotoXY(1, 3);
   con.Write("\xC4\xB0");
-  EXPECT_EQ(con.ScreenText(), "Enough time wasted:              √\n\n─░\n");
+  EXPECT_EQ(con.ScreenText(), "Enough time wasted:" + std::string(13, ' ') + "√\n\n─░\n");
 }
 
 TEST(Console, KeysWithoutACharacterComeInTwoParts) {

@@ -61,12 +61,15 @@ TEST(TextBoot, CreditsScreenScrollsOnceWhenTheLoaderLineEnds) {
   text << in.rdbuf();
   auto lines = Lines(text.str());
   // Rows 1 and 2 are blank, the empty line the credits start with scrolled
-  // into row 3, the 17 blanks stand in row 4, the logo from row 5.
+  // into row 3, the 17 blanks stand in row 4, the logo in rows 5 to 16.
   ASSERT_EQ(lines.size(), 25u);
   EXPECT_EQ(lines[23], "RTM loader by Borland - setting system into protected mode ;)");
   EXPECT_EQ(lines[24].rfind("Wasting time:       ", 0), 0u);
-  EXPECT_EQ(lines[18], "                         `");
-  EXPECT_EQ(lines[19].substr(0, 7), "    ───");
+  EXPECT_EQ(lines[19], "                         `");
+  std::string rule = "    ";
+  for (int i = 0; i < 61; ++i) rule += "─";
+  EXPECT_EQ(lines[20], rule + " ─ ─ ∙ ∙ ·");
+  EXPECT_EQ(lines[4].substr(0, 4), "  ·");
   EXPECT_TRUE(lines[3].empty());
 }
 
