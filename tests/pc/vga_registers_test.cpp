@@ -69,8 +69,8 @@ TEST_F(VgaPorts, DacReadsBackThroughTheReadIndex) {
 
 TEST_F(VgaPorts, CrtcProtectionGuardsRegisters0To7ButNotLineCompareBit8) {
   ASSERT_TRUE(InIndexed(0x3D4, 0x11) & 0x80);  // the BIOS leaves them protected
-  OutIndexed(0x3D4, 0x00, 0x12);
-  OutIndexed(0x3D4, 0x06, 0x34);
+  OutIndexed(0x3D4, 0x00, 0x00);
+  OutIndexed(0x3D4, 0x06, 0x00);
   OutIndexed(0x3D4, 0x07, 0x00);
   EXPECT_EQ(vga.Crtc(0x00), 0x5F);
   EXPECT_EQ(vga.Crtc(0x06), 0xBF);

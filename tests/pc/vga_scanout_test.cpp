@@ -49,12 +49,14 @@ class ScanoutTest : public ::testing::Test {
   }
   uint32_t Pixel(int x, int y) const {
     const pc::FrameBuffer& f = vga.LastFrame();
-    return f.pixels.at(static_cast<size_t>(y) * static_cast<size_t>(f.width) + static_cast<size_t>(x));
+    return f.pixels.at(static_cast<size_t>(y) * static_cast<size_t>(f.width) +
+                       static_cast<size_t>(x));
   }
   // DAC entry `index` as the monitor shows it: each 6-bit gun to 0..255.
   uint32_t DacRgb(uint8_t index) const {
     uint32_t rgb = 0;
-    for (uint8_t c : vga.DacEntry(index)) rgb = rgb << 8 | static_cast<uint32_t>(std::lround(c * 255.0 / 63.0));
+    for (uint8_t c : vga.DacEntry(index))
+      rgb = rgb << 8 | static_cast<uint32_t>(std::lround(c * 255.0 / 63.0));
     return rgb;
   }
   pc::Vga vga;
@@ -66,7 +68,9 @@ class ScanoutTest : public ::testing::Test {
 class Mode13h : public ScanoutTest {
  protected:
   void SetUp() override { pc::ProgramVideoMode(vga, 0x13); }
-  void PutPixel(int x, int y, uint8_t colour) { vga.WriteMemory(static_cast<uint32_t>(y * 320 + x), colour); }
+  void PutPixel(int x, int y, uint8_t colour) {
+    vga.WriteMemory(static_cast<uint32_t>(y * 320 + x), colour);
+  }
 };
 
 TEST_F(Mode13h, EveryPixelRowShowsOnTwoScanLines) {
@@ -103,13 +107,20 @@ TEST_F(Mode13h, DacValuesWidenAndThePelMaskSelectsTheEntry) {
 
 TEST_F(Mode13h, MaxScanLineStretchesRowsAndShowsFewerOfThem) {
   for (int y = 0; y < 200; ++y) PutPixel(7, y, static_cast<uint8_t>(y + 1));
-  for (int linesPerRow : {2, 4, 5}) {
-    SCOPED_TRACE(::testing::Message() << linesPerRow << " scan lines a row");
-    OutIndexed(0x3D4, 0x09, static_cast<uint8_t>(0x40 | (linesPerRow - 1)));  // bit 6 kept
+  struct Case {
+    uint8_t maxScanLine;  // CRTC 09h, bit 6 as mode 13h has it
+    int linesPerRow;
+  };
+  constexpr Case kCases[] = {
+      {0x41, 2}, {0x43, 4}, {0x44, 5}, {0xC0, 2}, {0xC1, 4}};  // bit 7: double scan
+  for (const auto [maxScanLine, linesPerRow] : kCases) {
+    SCOPED_TRACE(::testing::Message() << "09h = " << std::hex << int{maxScanLine});
+    OutIndexed(0x3D4, 0x09, maxScanLine);
     const pc::FrameBuffer& f = Compose();
     ASSERT_EQ(f.height, 400);
     for (int line = 0; line < 400; ++line) {
-      ASSERT_EQ(Pixel(7, line), DacRgb(static_cast<uint8_t>(line / linesPerRow + 1))) << "line " << line;
+      ASSERT_EQ(Pixel(7, line), DacRgb(static_cast<uint8_t>(line / linesPerRow + 1)))
+          << "line " << line;
     }
   }
 }
@@ -177,6 +188,27 @@ TEST_F(Planar376x308, StartAddressAndOffsetPickTheRows) {
   EXPECT_EQ(Pixel(36, 2), kWhite);
 }
 
+TEST_F(Planar376x308, PelPanningMovesThePictureByHalfTheValueInPixels) {
+  for (int x = 0; x < 8; ++x) PutPixel(x, 0, static_cast<uint8_t>(x + 1));
+  OutAttribute(0x13, 0x04);
+  Compose();
+  for (int x = 0; x < 6; ++x)
+    EXPECT_EQ(Pixel(x, 0), DacRgb(static_cast<uint8_t>(x + 3))) << "x " << x;
+}
+
+TEST_F(Planar376x308, LinesAfterLineCompareShowMemoryFromAddress0) {
+  for (int y = 0; y < 200; ++y) PutPixel(3, y, static_cast<uint8_t>(y + 1));
+  OutIndexed(0x3D4, 0x0C, (50 * kBytesPerLine) >> 8);
+  OutIndexed(0x3D4, 0x0D, (50 * kBytesPerLine) & 0xFF);
+  OutIndexed(0x3D4, 0x09, 0x00);  // line compare bit 9 clear
+  OutIndexed(0x3D4, 0x18, 99);
+  Compose();
+  EXPECT_EQ(Pixel(3, 0), DacRgb(51));
+  EXPECT_EQ(Pixel(3, 99), DacRgb(150));
+  EXPECT_EQ(Pixel(3, 100), DacRgb(1));
+  EXPECT_EQ(Pixel(3, 150), DacRgb(51));
+}
+
 // ---------------------------------------------------------------------------
 // Text 80x25, 9x16 cells
 
@@ -195,12 +227,14 @@ class TextMode : public ScanoutTest {
     return Pixel(col * 9 + dot, row * 16 + glyphRow);
   }
   static bool GlyphBit(uint8_t code, int glyphRow, int dot) {
-    return (pc::kRomFont8x16[static_cast<size_t>(code) * 16 + static_cast<size_t>(glyphRow)] & (0x80 >> dot)) != 0;
+    return (pc::kRomFont8x16[static_cast<size_t>(code) * 16 + static_cast<size_t>(glyphRow)] &
+            (0x80 >> dot)) != 0;
   }
   void ExpectCell(int row, int col, uint8_t code, uint32_t fg, uint32_t bg) const {
     for (int r = 0; r < 16; ++r) {
       for (int d = 0; d < 8; ++d) {
-        ASSERT_EQ(CellPixel(row, col, r, d), GlyphBit(code, r, d) ? fg : bg) << "glyph row " << r << " dot " << d;
+        ASSERT_EQ(CellPixel(row, col, r, d), GlyphBit(code, r, d) ? fg : bg)
+            << "glyph row " << r << " dot " << d;
       }
     }
   }
@@ -239,7 +273,7 @@ TEST_F(TextMode, NinthDotRepeatsTheEighthOnlyForLineDrawingCodes) {
 
 TEST_F(TextMode, Bit7BlinksTheForegroundSixteenFramesOnSixteenOff) {
   PutChar(0, 0, 0xDB, 0x8F);  // full block, blinking white on black
-  PutChar(0, 1, ' ', 0xC0);  // background red: three bits while blink is on
+  PutChar(0, 1, ' ', 0xC0);   // background red: three bits while blink is on
   struct Phase {
     int64_t frame;
     uint32_t block;
@@ -289,7 +323,7 @@ TEST_F(Mode13h, SerialGrowsOnlyWhenThePictureChanges) {
   const uint64_t first = vga.LastFrame().serial;
   Compose(InFrame(100));
   EXPECT_EQ(vga.LastFrame().serial, first);
-  PutPixel(3, 3, 0);         // the value already there
+  PutPixel(3, 3, 0);           // the value already there
   vga.WriteMemory(0xFFF0, 9);  // beyond the 64,000 bytes shown
   Out(0x3C8, 200);             // an entry no pixel uses
   for (uint8_t v : {9, 9, 9}) Out(0x3C9, v);
