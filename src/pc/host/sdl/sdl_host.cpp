@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "pc/exit.hpp"
 #include "pc/host/sdl/sdl_keys.hpp"
@@ -13,7 +14,7 @@ namespace pc {
 namespace {
 // How often the PC hands control to the host: input is read and the clocks
 // compared this often.
-constexpr Nanoseconds kServiceIntervalNs = 4 * kNsPerMs;
+constexpr Nanoseconds kServiceIntervalNs = 10 * kNsPerMs;
 // Behind the wall clock by more than this (a slow host, a debugger), the
 // PC does not try to catch up: it goes on from now.
 constexpr int64_t kMaxLagNs = 250 * kNsPerMs;
@@ -25,9 +26,6 @@ SdlHost::SdlHost() = default;
 
 SdlHost::~SdlHost() {
   delete audio_;
-  if (scaled_) SDL_DestroyTexture(scaled_);
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_Quit();
 }
@@ -39,14 +37,16 @@ bool SdlHost::Open(std::string& error) {
     return false;
   }
   window_ = SDL_CreateWindow("Vexil 97", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWidth,
-                             kDefaultHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             kDefaultHeight, SDL_WINDOW_RESIZABLE);
   if (!window_) {
     error = std::string("cannot open a window (") + SDL_GetError() + ")";
     return false;
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) {
+  // The picture goes straight into the window's own surface: the host scales
+  // it itself and sends only the rows that changed, which keeps an idle or
+  // slowly changing screen nearly free even without a graphics card.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the system's own blitter, not a GL context
+  if (!SDL_GetWindowSurface(window_)) {
     error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
     return false;
   }
@@ -57,9 +57,6 @@ bool SdlHost::Open(std::string& error) {
   SDL_StartTextInput();
   SDL_ShowCursor(SDL_DISABLE);  // the PC draws its own pointer
   audio_ = new SdlAudio();
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
   return true;
 }
 
@@ -77,6 +74,7 @@ void SdlHost::ToggleFullscreen() {
   const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   needsPresent_ = true;
+  fullRedraw_ = true;
 }
 
 void SdlHost::ToggleCapture() {
@@ -87,13 +85,8 @@ void SdlHost::ToggleCapture() {
 
 bool SdlHost::WindowToPixel(int wx, int wy, int& px, int& py) const {
   if (!frame_ || picture_.w <= 0 || picture_.h <= 0) return false;
-  int winW = 0, winH = 0, outW = 0, outH = 0;
-  SDL_GetWindowSize(window_, &winW, &winH);
-  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-  if (winW <= 0 || winH <= 0) return false;
-  const double ox = wx * static_cast<double>(outW) / winW, oy = wy * static_cast<double>(outH) / winH;
-  px = static_cast<int>(std::floor((ox - picture_.x) * frame_->width / picture_.w));
-  py = static_cast<int>(std::floor((oy - picture_.y) * frame_->height / picture_.h));
+  px = static_cast<int>(std::floor((wx - picture_.x) * static_cast<double>(frame_->width) / picture_.w));
+  py = static_cast<int>(std::floor((wy - picture_.y) * static_cast<double>(frame_->height) / picture_.h));
   return true;
 }
 
@@ -126,7 +119,11 @@ void SdlHost::HandleEvent(Machine& machine, const SDL_Event& e) {
     case SDL_QUIT: throw HostStop{kWindowClosedStatus};
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw HostStop{kWindowClosedStatus};
-      needsPresent_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          e.window.event == SDL_WINDOWEVENT_RESIZED) {
+        needsPresent_ = true;
+        fullRedraw_ = true;
+      }
       break;
     case SDL_KEYDOWN: {
       const SDL_Keysym& k = e.key.keysym;
@@ -156,51 +153,74 @@ void SdlHost::HandleEvent(Machine& machine, const SDL_Event& e) {
 
 void SdlHost::Present() {
   if (!frame_ || frame_->width <= 0 || frame_->height <= 0) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface || surface->format->BytesPerPixel != 4) return;
   const int w = frame_->width, h = frame_->height;
-  if (!texture_ || textureW_ != w || textureH_ != h) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    textureW_ = w;
-    textureH_ = h;
-  }
-  if (!texture_) return;
-  SDL_UpdateTexture(texture_, nullptr, frame_->pixels.data(), w * 4);
 
-  // The picture fills the largest 4:3 area of the window. It is first
-  // enlarged by whole factors (sharp pixels), and only the last, fractional
-  // step is smoothed.
-  int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-  int dstW = outW, dstH = outW * 3 / 4;
-  if (dstH > outH) {
-    dstH = outH;
-    dstW = outH * 4 / 3;
+  // The picture fills the largest 4:3 area of the window.
+  int dstW = surface->w, dstH = surface->w * 3 / 4;
+  if (dstH > surface->h) {
+    dstH = surface->h;
+    dstW = surface->h * 4 / 3;
   }
-  SDL_Rect dst{(outW - dstW) / 2, (outH - dstH) / 2, dstW, dstH};
+  const SDL_Rect dst{(surface->w - dstW) / 2, (surface->h - dstH) / 2, dstW, dstH};
+  if (dstW <= 0 || dstH <= 0) return;
+  if (!scaler_.ConfiguredFor(w, h, dstW, dstH) || dst.x != picture_.x || dst.y != picture_.y) {
+    scaler_.Configure(w, h, dstW, dstH);
+    fullRedraw_ = true;
+  }
   picture_ = dst;
-  const int kx = std::max(1, dstW / w), ky = std::max(1, dstH / h);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  const bool exact = dstW == kx * w && dstH == ky * h;
-  if (!exact && (scaledW_ != kx * w || scaledH_ != ky * h || !scaled_)) {
-    if (scaled_) SDL_DestroyTexture(scaled_);
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kx * w, ky * h);
-    scaledW_ = kx * w;
-    scaledH_ = ky * h;
+  if (shownW_ != w || shownH_ != h) fullRedraw_ = true;
+
+  // Which source rows changed since the last present.
+  int srcFirst = 0, srcLast = h;
+  if (!fullRedraw_) {
+    srcFirst = h;
+    srcLast = 0;
+    for (int y = 0; y < h; ++y) {
+      const size_t at = static_cast<size_t>(y) * w;
+      if (std::memcmp(&frame_->pixels[at], &shown_[at], static_cast<size_t>(w) * 4) != 0) {
+        srcFirst = std::min(srcFirst, y);
+        srcLast = y + 1;
+      }
+    }
   }
-  if (!exact && scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderCopy(renderer_, scaled_, nullptr, &dst);
-  } else {
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-  }
-  SDL_RenderPresent(renderer_);
+  shown_.assign(frame_->pixels.begin(), frame_->pixels.begin() + static_cast<ptrdiff_t>(w) * h);
+  shownW_ = w;
+  shownH_ = h;
   shownSerial_ = frame_->serial;
   needsPresent_ = false;
   lastPresentWallNs_ = WallNs();
+  if (srcFirst >= srcLast) return;
+
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const bool rgb = surface->format->Rmask == 0x00FF0000 && surface->format->Bmask == 0x000000FF;
+  const int pitch = surface->pitch / 4;
+  auto* pixels = static_cast<uint32_t*>(surface->pixels);
+  if (fullRedraw_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  int first = 0, last = 0;
+  scaler_.OutputRowsFor(srcFirst, srcLast, first, last);
+  uint32_t* origin = pixels + static_cast<ptrdiff_t>(dst.y) * pitch + dst.x;
+  scaler_.Scale(*frame_, first, last, origin, pitch);
+  if (!rgb) {
+    // A window whose pixels are not 0x00RRGGBB: convert the band in place.
+    for (int y = first; y < last; ++y) {
+      uint32_t* row = origin + static_cast<ptrdiff_t>(y) * pitch;
+      for (int x = 0; x < dstW; ++x) {
+        const uint32_t c = row[x];
+        row[x] = SDL_MapRGB(surface->format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
+                            static_cast<Uint8>(c));
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (fullRedraw_) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    const SDL_Rect band{dst.x, dst.y + first, dstW, last - first};
+    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+  }
+  fullRedraw_ = false;
 }
 
 Nanoseconds SdlHost::Service(Machine& machine) {
@@ -208,14 +228,11 @@ Nanoseconds SdlHost::Service(Machine& machine) {
   while (SDL_PollEvent(&e)) HandleEvent(machine, e);
   // The program moved the mouse (function 4): the host cursor follows.
   if (int px, py; machine.mouse().TakeWarp(px, py) && !captured_ && frame_ && frame_->width > 0) {
-    int winW = 0, winH = 0, outW = 0, outH = 0;
-    SDL_GetWindowSize(window_, &winW, &winH);
-    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-    if (outW > 0 && outH > 0 && SDL_GetMouseFocus() == window_) {
-      const double sx = static_cast<double>(picture_.w) / frame_->width * winW / outW;
-      const double sy = static_cast<double>(picture_.h) / frame_->height * winH / outH;
-      SDL_WarpMouseInWindow(window_, static_cast<int>(picture_.x * winW / outW + (px + 0.5) * sx),
-                            static_cast<int>(picture_.y * winH / outH + (py + 0.5) * sy));
+    if (picture_.w > 0 && SDL_GetMouseFocus() == window_) {
+      const double sx = static_cast<double>(picture_.w) / frame_->width;
+      const double sy = static_cast<double>(picture_.h) / frame_->height;
+      SDL_WarpMouseInWindow(window_, static_cast<int>(picture_.x + (px + 0.5) * sx),
+                            static_cast<int>(picture_.y + (py + 0.5) * sy));
     }
   }
 

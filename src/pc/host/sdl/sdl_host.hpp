@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
 #include "pc/host/host.hpp"
+#include "pc/host/scaler.hpp"
 #include "pc/host/sdl/sdl_audio.hpp"
 
 namespace pc {
@@ -40,12 +43,11 @@ class SdlHost final : public Host {
   uint64_t WallNs() const;
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;   // the frame as the adapter made it
-  SDL_Texture* scaled_ = nullptr;    // the frame at an integer multiple, for the final smooth step
-  int textureW_ = 0, textureH_ = 0;
-  int scaledW_ = 0, scaledH_ = 0;
   const FrameBuffer* frame_ = nullptr;
+  FrameScaler scaler_;
+  std::vector<uint32_t> shown_;   // the source frame as last presented
+  int shownW_ = 0, shownH_ = 0;
+  bool fullRedraw_ = true;        // the window changed: draw everything
   uint64_t shownSerial_ = ~0ull;
   bool needsPresent_ = false;
   uint64_t lastPresentWallNs_ = 0;
@@ -54,7 +56,7 @@ class SdlHost final : public Host {
   uint64_t wallBaseNs_ = 0;
   Nanoseconds virtualBaseNs_ = 0;
   SdlAudio* audio_ = nullptr;
-  SDL_Rect picture_{0, 0, 0, 0};  // where the last frame went, in output pixels
+  SDL_Rect picture_{0, 0, 0, 0};  // where the last frame went, in window pixels
   bool captured_ = false;          // relative mouse mode (Ctrl+F10)
 };
 
