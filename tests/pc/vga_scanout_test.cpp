@@ -12,6 +12,7 @@
 #include "pc/bios/rom_fonts.hpp"
 #include "pc/bios/video_modes.hpp"
 #include "pc/vga/vga.hpp"
+#include "support/test_machine.hpp"
 
 namespace {
 
@@ -348,6 +349,62 @@ TEST_F(TextMode, BlinkPhasesChangeTheSerialOnlyWhenSomethingBlinks) {
   const uint64_t withBlink = vga.LastFrame().serial;
   for (int64_t frame = 0; frame <= 64; ++frame) Compose(InFrame(frame));
   EXPECT_EQ(vga.LastFrame().serial, withBlink + 4);  // frames 16, 32, 48, 64
+}
+
+}  // namespace
+
+namespace {
+
+// Text lines are composed again only when something they show changed;
+// whatever the path, the picture must equal a composition from scratch.
+TEST(VgaTextReuse, KeptLinesMatchAFreshComposition) {
+  testing_support::TestMachine tm;
+  auto& m = tm.machine();
+  auto& con = m.console();
+  con.ClrScr();
+  con.Write("first line");
+  con.GotoXY(1, 12);
+  con.Write("middle");
+  m.vga().ComposeFrame(m.NowNs());
+  const uint64_t serial = m.vga().LastFrame().serial;
+
+  con.GotoXY(1, 12);
+  con.Write("MIDDLE");
+  m.vga().ComposeFrame(m.NowNs());
+  const pc::FrameBuffer& f = m.vga().LastFrame();
+  EXPECT_EQ(f.serial, serial + 1);
+  // The cursor moved too (row 1 to row 12): only rows 12's band changed.
+  EXPECT_GE(f.changedFirstRow, 11 * 16);
+  EXPECT_LE(f.changedLastRow, 12 * 16);
+
+  pc::Vga fresh;
+  pc::ProgramVideoMode(fresh, 3);
+  for (int p = 0; p < 2; ++p) {
+    auto src = std::as_const(m.vga()).Plane(p);
+    auto dst = fresh.Plane(p);
+    std::copy(src.begin(), src.end(), dst.begin());
+  }
+  for (uint8_t i : {0x0E, 0x0F}) {
+    fresh.WritePort(0x3D4, i, 0);
+    fresh.WritePort(0x3D5, m.vga().Crtc(i), 0);
+  }
+  fresh.ComposeFrame(m.NowNs());
+  EXPECT_EQ(fresh.LastFrame().pixels, f.pixels);
+}
+
+TEST(VgaTextReuse, ScreenOffAndOnAgainShowsTheTextAgain) {
+  testing_support::TestMachine tm;
+  auto& m = tm.machine();
+  m.console().Write("visible");
+  m.vga().ComposeFrame(m.NowNs());
+  const auto before = m.vga().LastFrame().pixels;
+  const uint8_t clocking = m.vga().Sequencer(1);
+  m.Out(0x3C4, 1);
+  m.Out(0x3C5, clocking | 0x20);
+  m.vga().ComposeFrame(m.NowNs());
+  m.Out(0x3C5, clocking);
+  m.vga().ComposeFrame(m.NowNs());
+  EXPECT_EQ(m.vga().LastFrame().pixels, before);
 }
 
 }  // namespace

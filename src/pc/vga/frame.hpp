@@ -11,6 +11,10 @@ struct FrameBuffer {
   int height = 0;
   std::vector<uint32_t> pixels;  // 0x00RRGGBB, row after row
   uint64_t serial = 0;           // grows by one whenever the picture changes
+  // The rows [changedFirstRow, changedLastRow) hold every pixel that differs
+  // from the frame of serial - 1.
+  int changedFirstRow = 0;
+  int changedLastRow = 0;
   double refreshHz = 0;
 };
 

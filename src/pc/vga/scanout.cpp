@@ -154,7 +154,28 @@ BlinkPhases BlinkAt(int64_t frameNumber) {
   return {.cursorOn = (frameNumber & 8) == 0, .charactersOn = (frameNumber & 16) == 0};
 }
 
-void Scanout::Compose(const ScanoutSources& s, BlinkPhases blink, FrameBuffer& out) {
+bool Scanout::SameTextInputs(const ScanoutSources& s, BlinkPhases blink) {
+  std::vector<uint8_t> now;
+  now.reserve(textInputs_.size());
+  auto add = [&now](const auto& bytes) { now.insert(now.end(), std::begin(bytes), std::end(bytes)); };
+  add(s.seq.raw);
+  add(s.crtc.raw);
+  add(s.gc.raw);
+  add(s.attr.raw);
+  const auto& rgb = s.dac.MaskedRgbTable();
+  const auto* rgbBytes = reinterpret_cast<const uint8_t*>(rgb.data());
+  now.insert(now.end(), rgbBytes, rgbBytes + rgb.size() * sizeof(uint32_t));
+  add(s.memory.PlaneAt(2));  // the fonts
+  now.push_back(blink.cursorOn);
+  now.push_back(blink.charactersOn);
+  now.push_back(s.gc.GraphicsMode());
+  const bool same = now == textInputs_;
+  textInputs_ = std::move(now);
+  return same;
+}
+
+void Scanout::Compose(const ScanoutSources& s, BlinkPhases blink, FrameBuffer& out, bool outHoldsLast,
+                      int& firstLine, int& lastLine) {
   const bool text = !s.gc.GraphicsMode();
   const int chars = std::clamp(s.timing.horizontalDisplayChars, 0, s.timing.horizontalTotalChars);
   const int lines = std::clamp(s.timing.verticalDisplayLines, 0, s.timing.verticalTotalLines);
@@ -163,17 +184,22 @@ void Scanout::Compose(const ScanoutSources& s, BlinkPhases blink, FrameBuffer& o
                         : s.attr.EightBitColor() ? kColor256PixelsPerChar
                                                  : kGraphicsDotsPerChar;
   const int width = chars * cellWidth;
+  const bool sameSize = out.width == width && out.height == lines;
   out.width = width;
   out.height = lines;
   out.pixels.resize(width * lines);
+  firstLine = 0;
+  lastLine = lines;
 
   if (s.seq.ScreenOff()) {
     std::fill(out.pixels.begin(), out.pixels.end(), 0u);
+    textInputs_.clear();  // `out` no longer shows any text lines
     return;
   }
   if (!s.attr.PaletteAddressSource()) {
     // While the CPU owns the palette the display shows the overscan colour.
     std::fill(out.pixels.begin(), out.pixels.end(), s.dac.MaskedRgb(s.attr.Overscan()));
+    textInputs_.clear();
     return;
   }
 
@@ -190,6 +216,16 @@ void Scanout::Compose(const ScanoutSources& s, BlinkPhases blink, FrameBuffer& o
   const AddressMapping mapping(s.crtc);
   RowCounter rows(s.crtc);
   int64_t addressesKey = -1;  // what addresses_ holds: row start and row scan bits
+  // A text line is composed again only when its cells or anything else it
+  // shows changed: an idle or slowly written text screen costs next to nothing.
+  const bool sameInputs = SameTextInputs(s, blink);  // always taken, so it describes `out`
+  const bool textReuse = text && panning == 0 && sameInputs && outHoldsLast && sameSize;
+  const size_t lineInputSize = static_cast<size_t>(fetched) + 1;
+  if (text) lineInputs_.resize(lineInputSize * static_cast<size_t>(lines));
+  if (textReuse) {
+    firstLine = lines;
+    lastLine = 0;
+  }
   for (int y = 0; y < lines; ++y) {
     const uint32_t rowStart = rows.RowStart() + static_cast<uint32_t>(s.crtc.BytePanning());
     const int64_t key = int64_t{rowStart} << 2 | (mapping.UsesRowScan() ? rows.RowScan() & 3 : 0);
@@ -206,6 +242,24 @@ void Scanout::Compose(const ScanoutSources& s, BlinkPhases blink, FrameBuffer& o
     uint32_t* dst = panning == 0 ? row : line_.data();
     const int count = panning == 0 ? chars : fetched;
     if (text) {
+      uint32_t* inputs = &lineInputs_[lineInputSize * static_cast<size_t>(y)];
+      bool same = textReuse && inputs[0] == (rowStart << 5 | static_cast<uint32_t>(rows.RowScan()));
+      inputs[0] = rowStart << 5 | static_cast<uint32_t>(rows.RowScan());
+      const Plane& cells = s.memory.PlaneAt(0);
+      const Plane& attributes = s.memory.PlaneAt(1);
+      for (int c = 0; c < fetched; ++c) {
+        const uint32_t cell = uint32_t{cells[addresses_[c]]} << 8 | attributes[addresses_[c]];
+        same = same && inputs[c + 1] == cell;
+        inputs[c + 1] = cell;
+      }
+      if (same) {
+        if (rows.EndLine(y) && s.attr.PanningStopsAtLineCompare()) panning = 0;
+        continue;
+      }
+      if (textReuse) {
+        firstLine = std::min(firstLine, y);
+        lastLine = y + 1;
+      }
       ComposeTextLine(s, blink, count, rows.RowScan(), rowStart, dst);
     } else {
       ComposeGraphicsLine(s, count, dst);

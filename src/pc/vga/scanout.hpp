@@ -34,8 +34,11 @@ BlinkPhases BlinkAt(int64_t frameNumber);
 class Scanout {
  public:
   // Replaces `out`'s size and pixels (serial and refresh rate are the
-  // caller's).
-  void Compose(const ScanoutSources& s, BlinkPhases blink, FrameBuffer& out);
+  // caller's). When `out` still holds the last composition, text lines whose
+  // inputs are unchanged keep their pixels; [firstLine, lastLine) receives
+  // the lines that were composed anew.
+  void Compose(const ScanoutSources& s, BlinkPhases blink, FrameBuffer& out, bool outHoldsLast,
+               int& firstLine, int& lastLine);
 
  private:
   // Each writes `chars` characters' pixels to dst, from addresses_.
@@ -43,6 +46,12 @@ class Scanout {
                        uint32_t rowStart, uint32_t* dst);
   void ComposeGraphicsLine(const ScanoutSources& s, int chars, uint32_t* dst);
 
+  // Everything but the character cells that a text picture depends on, as
+  // it was at the last composition.
+  bool SameTextInputs(const ScanoutSources& s, BlinkPhases blink);
+
+  std::vector<uint8_t> textInputs_;
+  std::vector<uint32_t> lineInputs_;  // per line: row address and scan, then the cells
   std::vector<uint32_t> addresses_;          // display-memory address of each character of a line
   std::vector<uint32_t> line_;               // one line's pixels, with room for pel panning
   std::array<uint32_t, 16> attributeRgb_{};  // 4-bit colour through the attribute palette

@@ -3,6 +3,7 @@
 #include "pc/vga/vga.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "pc/vga/impl.hpp"
 #include "pc/vga/timing.hpp"
@@ -40,16 +41,37 @@ void Vga::Impl::Compose(Nanoseconds now) {
   if (composedOnce && !pictureDirty && blink == composedBlink) return;
 
   const vga::ScanoutSources sources{seq, crtc, gc, attr, dac, memory, timing};
-  scanout.Compose(sources, blink, scratch);
+  // scratch always holds the last composition, so the scan-out can keep
+  // the lines that did not change.
+  int first = 0, last = 0;
+  scanout.Compose(sources, blink, scratch, composedOnce, first, last);
   pictureDirty = false;
   composedBlink = blink;
-  const bool same = composedOnce && scratch.width == frame.width &&
-                    scratch.height == frame.height && scratch.pixels == frame.pixels;
+  const bool sameSize = composedOnce && scratch.width == frame.width && scratch.height == frame.height;
   composedOnce = true;
-  if (same) return;
-  std::swap(frame.pixels, scratch.pixels);
-  frame.width = scratch.width;
-  frame.height = scratch.height;
+  if (sameSize) {
+    // Narrow the recomposed band to the rows that really differ.
+    const auto rowBytes = static_cast<size_t>(scratch.width) * sizeof(uint32_t);
+    auto rowDiffers = [&](int y) {
+      const size_t at = static_cast<size_t>(y) * static_cast<size_t>(scratch.width);
+      return std::memcmp(&scratch.pixels[at], &frame.pixels[at], rowBytes) != 0;
+    };
+    while (first < last && !rowDiffers(first)) ++first;
+    while (last > first && !rowDiffers(last - 1)) --last;
+    if (first == last) return;
+    const size_t from = static_cast<size_t>(first) * static_cast<size_t>(scratch.width);
+    std::copy(scratch.pixels.begin() + static_cast<ptrdiff_t>(from),
+              scratch.pixels.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(last) * scratch.width),
+              frame.pixels.begin() + static_cast<ptrdiff_t>(from));
+  } else {
+    frame.pixels = scratch.pixels;
+    frame.width = scratch.width;
+    frame.height = scratch.height;
+    first = 0;
+    last = scratch.height;
+  }
+  frame.changedFirstRow = first;
+  frame.changedLastRow = last;
   ++frame.serial;
 }
 

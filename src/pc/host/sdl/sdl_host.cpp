@@ -66,7 +66,21 @@ uint64_t SdlHost::WallNs() const {
 }
 
 void SdlHost::FrameComposed(const FrameBuffer& frame, Nanoseconds) {
+  if (frame_ == &frame && frame.serial == seenSerial_) return;
+  if (frame_ == &frame && frame.serial == seenSerial_ + 1) {
+    if (dirtyFirst_ >= dirtyLast_) {
+      dirtyFirst_ = frame.changedFirstRow;
+      dirtyLast_ = frame.changedLastRow;
+    } else {
+      dirtyFirst_ = std::min(dirtyFirst_, frame.changedFirstRow);
+      dirtyLast_ = std::max(dirtyLast_, frame.changedLastRow);
+    }
+  } else {
+    dirtyFirst_ = 0;
+    dirtyLast_ = frame.height;
+  }
   frame_ = &frame;
+  seenSerial_ = frame.serial;
   if (frame.serial != shownSerial_) needsPresent_ = true;
 }
 
@@ -172,20 +186,9 @@ void SdlHost::Present() {
   picture_ = dst;
   if (shownW_ != w || shownH_ != h) fullRedraw_ = true;
 
-  // Which source rows changed since the last present.
-  int srcFirst = 0, srcLast = h;
-  if (!fullRedraw_) {
-    srcFirst = h;
-    srcLast = 0;
-    for (int y = 0; y < h; ++y) {
-      const size_t at = static_cast<size_t>(y) * w;
-      if (std::memcmp(&frame_->pixels[at], &shown_[at], static_cast<size_t>(w) * 4) != 0) {
-        srcFirst = std::min(srcFirst, y);
-        srcLast = y + 1;
-      }
-    }
-  }
-  shown_.assign(frame_->pixels.begin(), frame_->pixels.begin() + static_cast<ptrdiff_t>(w) * h);
+  int srcFirst = fullRedraw_ ? 0 : dirtyFirst_;
+  int srcLast = fullRedraw_ ? h : dirtyLast_;
+  dirtyFirst_ = dirtyLast_ = 0;
   shownW_ = w;
   shownH_ = h;
   shownSerial_ = frame_->serial;

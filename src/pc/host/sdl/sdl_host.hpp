@@ -45,7 +45,10 @@ class SdlHost final : public Host {
   SDL_Window* window_ = nullptr;
   const FrameBuffer* frame_ = nullptr;
   FrameScaler scaler_;
-  std::vector<uint32_t> shown_;   // the source frame as last presented
+  // Source rows changed since the last present, gathered over the frames
+  // composed in between.
+  int dirtyFirst_ = 0, dirtyLast_ = 0;
+  uint64_t seenSerial_ = 0;
   int shownW_ = 0, shownH_ = 0;
   bool fullRedraw_ = true;        // the window changed: draw everything
   uint64_t shownSerial_ = ~0ull;
