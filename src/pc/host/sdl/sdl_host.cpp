@@ -12,9 +12,10 @@
 namespace pc {
 
 namespace {
-// How often the PC hands control to the host: input is read and the clocks
-// compared this often.
-constexpr Nanoseconds kServiceIntervalNs = 10 * kNsPerMs;
+// How often the PC hands control to the host: input is read, the clocks
+// compared and a finished frame shown this often, about once a display
+// refresh.
+constexpr Nanoseconds kServiceIntervalNs = 16 * kNsPerMs;
 // Behind the wall clock by more than this (a slow host, a debugger), the
 // PC does not try to catch up: it goes on from now.
 constexpr int64_t kMaxLagNs = 250 * kNsPerMs;
