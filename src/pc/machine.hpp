@@ -73,6 +73,10 @@ class Machine {
   Host& host() { return host_; }
   const MachineConfig& config() const { return config_; }
 
+  // The BIOS reprogrammed the adapter behind the port interface: the next
+  // retrace moves.
+  void AdapterReprogrammed() { nextDueNs_ = clock_.NowNs(); }
+
   // Ends a wait for input early: the host calls it when it delivered input.
   void NoteInput() { inputSerial_++; }
 

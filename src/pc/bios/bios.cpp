@@ -50,6 +50,7 @@ void Bios::Boot() {
 void Bios::SetMode(uint8_t mode) {
   machine_.Charge(cost::kModeSetNs);
   ProgramVideoMode(machine_.vga(), mode);
+  machine_.AdapterReprogrammed();
   dataArea_[kBdaVideoMode] = mode;
   const bool text = mode == 0x03;
   PutWord(dataArea_, kBdaColumns, text ? 80 : 40);

@@ -148,26 +148,43 @@ class RowCounter {
   int rowScan_;
 };
 
+// What the blink phases and the cursor make of one text line: the cursor's
+// column + 1 when the line shows it (else 0), and the character blink phase
+// when the line has blinking characters.
+uint32_t TextLinePhases(const CrtcRegs& crtc, BlinkPhases blink, int rowScan, uint32_t rowStart,
+                        int fetched, int addressShift, bool blinkingCells) {
+  uint32_t phases = blinkingCells && blink.charactersOn ? 1u : 0u;
+  const bool cursorRow = blink.cursorOn && !crtc.CursorDisabled() && crtc.CursorStart() <= rowScan &&
+                         rowScan <= crtc.CursorEnd();
+  if (cursorRow) {
+    const uint32_t cursorMa = (crtc.CursorLocation() + static_cast<uint32_t>(crtc.CursorSkew())) & 0xFFFF;
+    const uint32_t column = (cursorMa - rowStart) & 0xFFFF;
+    if (column < static_cast<uint32_t>(fetched >> addressShift) + 1) phases |= (column + 1) << 1;
+  }
+  return phases;
+}
+
 }  // namespace
 
 BlinkPhases BlinkAt(int64_t frameNumber) {
   return {.cursorOn = (frameNumber & 8) == 0, .charactersOn = (frameNumber & 16) == 0};
 }
 
-bool Scanout::SameTextInputs(const ScanoutSources& s, BlinkPhases blink) {
+bool Scanout::SameTextInputs(const ScanoutSources& s) {
   std::vector<uint8_t> now;
   now.reserve(textInputs_.size());
   auto add = [&now](const auto& bytes) { now.insert(now.end(), std::begin(bytes), std::end(bytes)); };
   add(s.seq.raw);
-  add(s.crtc.raw);
+  // The cursor's shape and place are taken per line instead.
+  auto crtc = s.crtc.raw;
+  for (uint8_t i : {0x0A, 0x0B, 0x0E, 0x0F}) crtc[i] = 0;
+  add(crtc);
   add(s.gc.raw);
   add(s.attr.raw);
   const auto& rgb = s.dac.MaskedRgbTable();
   const auto* rgbBytes = reinterpret_cast<const uint8_t*>(rgb.data());
   now.insert(now.end(), rgbBytes, rgbBytes + rgb.size() * sizeof(uint32_t));
   add(s.memory.PlaneAt(2));  // the fonts
-  now.push_back(blink.cursorOn);
-  now.push_back(blink.charactersOn);
   now.push_back(s.gc.GraphicsMode());
   const bool same = now == textInputs_;
   textInputs_ = std::move(now);
@@ -218,9 +235,9 @@ void Scanout::Compose(const ScanoutSources& s, BlinkPhases blink, FrameBuffer& o
   int64_t addressesKey = -1;  // what addresses_ holds: row start and row scan bits
   // A text line is composed again only when its cells or anything else it
   // shows changed: an idle or slowly written text screen costs next to nothing.
-  const bool sameInputs = SameTextInputs(s, blink);  // always taken, so it describes `out`
+  const bool sameInputs = SameTextInputs(s);  // always taken, so it describes `out`
   const bool textReuse = text && panning == 0 && sameInputs && outHoldsLast && sameSize;
-  const size_t lineInputSize = static_cast<size_t>(fetched) + 1;
+  const size_t lineInputSize = static_cast<size_t>(fetched) + 2;
   if (text) lineInputs_.resize(lineInputSize * static_cast<size_t>(lines));
   if (textReuse) {
     firstLine = lines;
@@ -243,15 +260,24 @@ void Scanout::Compose(const ScanoutSources& s, BlinkPhases blink, FrameBuffer& o
     const int count = panning == 0 ? chars : fetched;
     if (text) {
       uint32_t* inputs = &lineInputs_[lineInputSize * static_cast<size_t>(y)];
-      bool same = textReuse && inputs[0] == (rowStart << 5 | static_cast<uint32_t>(rows.RowScan()));
-      inputs[0] = rowStart << 5 | static_cast<uint32_t>(rows.RowScan());
+      const uint32_t where = rowStart << 5 | static_cast<uint32_t>(rows.RowScan());
+      bool same = textReuse && inputs[0] == where;
+      inputs[0] = where;
       const Plane& cells = s.memory.PlaneAt(0);
       const Plane& attributes = s.memory.PlaneAt(1);
+      bool blinking = false;
       for (int c = 0; c < fetched; ++c) {
         const uint32_t cell = uint32_t{cells[addresses_[c]]} << 8 | attributes[addresses_[c]];
+        blinking = blinking || (cell & 0x80);
         same = same && inputs[c + 1] == cell;
         inputs[c + 1] = cell;
       }
+      // The blink phases matter only to lines that show the cursor or a
+      // blinking character.
+      const uint32_t phases = TextLinePhases(s.crtc, blink, rows.RowScan(), rowStart, fetched, addressShift,
+                                             blinking && s.attr.Blink());
+      same = same && inputs[fetched + 1] == phases;
+      inputs[fetched + 1] = phases;
       if (same) {
         if (rows.EndLine(y) && s.attr.PanningStopsAtLineCompare()) panning = 0;
         continue;

@@ -48,7 +48,7 @@ class Scanout {
 
   // Everything but the character cells that a text picture depends on, as
   // it was at the last composition.
-  bool SameTextInputs(const ScanoutSources& s, BlinkPhases blink);
+  bool SameTextInputs(const ScanoutSources& s);
 
   std::vector<uint8_t> textInputs_;
   std::vector<uint32_t> lineInputs_;  // per line: row address and scan, then the cells

@@ -58,7 +58,7 @@ void Vga::Impl::Compose(Nanoseconds now) {
     };
     while (first < last && !rowDiffers(first)) ++first;
     while (last > first && !rowDiffers(last - 1)) --last;
-    if (first == last) return;
+    if (first >= last) return;  // nothing recomposed, or nothing different
     const size_t from = static_cast<size_t>(first) * static_cast<size_t>(scratch.width);
     std::copy(scratch.pixels.begin() + static_cast<ptrdiff_t>(from),
               scratch.pixels.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(last) * scratch.width),
