@@ -19,4 +19,10 @@ int CreateArchive(Args args);
 int ListArchive(Args args);
 int ExtractArchive(Args args);
 
+// Pictures to and from indexed PNG (picture_commands.cpp).
+int ScrToPng(Args args);
+int PngToScr(Args args);
+int RawToPng(Args args);
+int PngToRaw(Args args);
+
 }  // namespace pack

@@ -30,6 +30,16 @@ constexpr Subcommand kSubcommands[] = {
      kUnlimited, pack::CreateArchive},
     {"list", "ARCHIVE", "print each member's name, offset and size", 1, 1, pack::ListArchive},
     {"extract", "ARCHIVE DIR", "write each member into DIR", 2, 2, pack::ExtractArchive},
+    {"scr2png", "FILE.scr OUT.png", "a screen picture as an indexed PNG with its palette", 2, 2,
+     pack::ScrToPng},
+    {"png2scr", "IN.png OUT.scr",
+     "an indexed PNG (width a multiple of 4) as a screen picture with its palette", 2, 2,
+     pack::PngToScr},
+    {"raw2png", "FILE.raw W H FILE.pal OUT.png",
+     "a W x H raw picture in the colours of a palette file (JASC-PAL or plain) as a PNG", 5, 5,
+     pack::RawToPng},
+    {"png2raw", "IN.png OUT.raw OUT.pal",
+     "an indexed PNG as a raw picture and a JASC-PAL palette file", 3, 3, pack::PngToRaw},
 };
 
 void PrintUsage(std::FILE* to) {
