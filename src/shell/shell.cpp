@@ -29,14 +29,14 @@ constexpr const char* kMusicFile = "hypn.mod";
 
 }  // namespace
 
-Shell::Shell(pc::Machine& machine, ResourceArchive& archive, ModulePlayer& player)
-    : machine_(machine), console_(machine.console()), archive_(archive), player_(player) {}
+Shell::Shell(const ShellModules& modules)
+    : m_(modules), machine_(modules.machine), console_(modules.machine.console()) {}
 
 void Shell::Write(std::string_view utf8) { console_.Write(pc::Utf8ToCp437(utf8)); }
 void Shell::WriteLn(std::string_view utf8) { console_.WriteLn(pc::Utf8ToCp437(utf8)); }
 
 void Shell::Run() {
-  archive_.OpenArchive("vexil97.dat");  // without it every picture is a plain file
+  m_.archive.OpenArchive("vexil97.dat");  // without it every picture is a plain file
   FlashFirstLine();
   CreditsScreen();
   LoaderLine();
@@ -44,7 +44,7 @@ void Shell::Run() {
   Tick();
   if (machine_.dos().FirstArgument() != "-nosound") {
     SoundDevice = kDefaultSoundDevice;
-    if (machine_.dos().FirstArgument() == "-setup") player_.ModSelectDevice(SoundDevice);
+    if (machine_.dos().FirstArgument() == "-setup") m_.player.ModSelectDevice(SoundDevice);
     SoundCardSetup();
     StartMusic();
   }
@@ -115,9 +115,9 @@ void Shell::SoundCardSetup() {
 }
 
 void Shell::StartMusic() {
-  player_.ModInit();
-  player_.ModVolume(255, 255, 255, 255);
-  player_.ModSetup(MusicStatus, SoundDevice, kMixRate, kPro, kLoop, kMusicFile);
+  m_.player.ModInit();
+  m_.player.ModVolume(255, 255, 255, 255);
+  m_.player.ModSetup(MusicStatus, SoundDevice, kMixRate, kPro, kLoop, kMusicFile);
   const char* message = nullptr;
   switch (MusicStatus) {
     case 1: message = "To nie jest mod"; break;
@@ -133,9 +133,7 @@ void Shell::HandOver() {
   IconX = 1;
   IconY = 45;
   WriteLn("Basic version of Vexil 97 by Trovalux");
-  // The graphical boot takes over from here once the desktop exists; until
-  // then the boot ends with the hand-over line.
-  machine_.dos().Exit(0);
+  GraphicBoot();
 }
 
 }  // namespace vexil

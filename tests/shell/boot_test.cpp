@@ -25,12 +25,12 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A data folder with everything but the music.
+// A data folder with every data file but one.
 std::filesystem::path DataWithout(const std::string& missing, const std::string& test) {
   auto dir = std::filesystem::temp_directory_path() / ("vexil97-boot-" + test);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  for (const char* name : {"vexil97.dat", "hypn.mod"}) {
+  for (const char* name : {"vexil97.dat", "hypn.mod", "OKNO.RAW", "logow.raw", "logow.pal"}) {
     if (name != missing && std::filesystem::exists(std::filesystem::path(VEXIL_DATA_DIR) / name)) {
       std::filesystem::copy_file(std::filesystem::path(VEXIL_DATA_DIR) / name, dir / name);
     }
@@ -38,23 +38,41 @@ std::filesystem::path DataWithout(const std::string& missing, const std::string&
   return dir;
 }
 
+// The text screen at the hand-over, which shows only until the desktop mode
+// is set: shots every 5 ms around the end of the spinner, the last one
+// still in text mode.
+std::string HandOverScreen(RunSetup s) {
+  const auto dir = std::filesystem::temp_directory_path() / "vexil97-handover";
+  std::filesystem::create_directories(dir);
+  for (int i = 0; i < 40; ++i) {
+    s.shots.push_back({kSpinnerNs + i * 5 * pc::kNsPerMs, dir / ("t" + std::to_string(i) + ".txt")});
+  }
+  s.untilNs = kSpinnerNs + 2 * pc::kNsPerSecond;
+  RunRecorded(s);
+  std::string last;
+  for (const auto& shot : s.shots) {
+    std::ifstream in(shot.file);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!text.str().empty()) last = text.str();
+  }
+  return last;
+}
+
 TEST(TextBoot, NoSoundSkipsTheSetUpAndHandsOverBehindTheTick) {
   RunSetup s;
   s.args = {"-nosound"};
-  RecordedRun run = RunRecorded(s);
-  EXPECT_EQ(run.status, 0);
-  auto lines = Lines(run.screen);
+  auto lines = Lines(HandOverScreen(s));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(),
             "Enough time wasted:" + std::string(13, ' ') + "√" + "Basic version of Vexil 97 by Trovalux");
-  EXPECT_GE(run.endNs, kSpinnerNs);
-  EXPECT_LT(run.endNs, kSpinnerNs + 2 * pc::kNsPerSecond);
 }
 
 TEST(TextBoot, CreditsScreenScrollsOnceWhenTheLoaderLineEnds) {
   RunSetup s;
   s.args = {"-nosound"};
   s.shots = {{5 * pc::kNsPerSecond, std::filesystem::temp_directory_path() / "vexil97-credits.txt"}};
+  s.untilNs = 6 * pc::kNsPerSecond;
   RunRecorded(s);
   std::ifstream in(s.shots[0].file);
   std::stringstream text;
@@ -101,14 +119,18 @@ TEST(TextBoot, KeyOneTypedEarlyEndsAtAboutFortyFourPointFourSeconds) {
   EXPECT_LT(run.endNs, 44'600'000'000);
 }
 
-TEST(TextBoot, EscAtThePromptStartsTheMusic) {
+TEST(TextBoot, EscAtThePromptStartsTheMusicAndEndsTheFirstDesktopPass) {
   RunSetup s;
   s.script = "1 key Esc\n";
-  RecordedRun run = RunRecorded(s);
-  EXPECT_EQ(run.status, 0);
-  auto lines = Lines(run.screen);
+  auto lines = Lines(HandOverScreen(s));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[3], "Basic version of Vexil 97 by Trovalux");
+  // The Esc still in LastKey ends the desktop at once: the closing logo,
+  // then exit code 1.
+  s.untilNs = 60 * pc::kNsPerSecond;
+  RecordedRun run = RunRecorded(s);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_LT(run.endNs, 45 * pc::kNsPerSecond);
 }
 
 TEST(TextBoot, OnlyTheExactSwitchSkipsTheSoundSetUp) {
@@ -141,9 +163,10 @@ TEST(TextBoot, SetupChoiceOfNoSoundStillRunsTheSetUpScreen) {
   RunSetup s;
   s.args = {"-setup"};
   s.script = "15 key p\n16 key 2\n";
+  s.untilNs = 20 * pc::kNsPerSecond;
   RecordedRun run = RunRecorded(s);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(Lines(run.screen).back(), "Basic version of Vexil 97 by Trovalux");
+  EXPECT_EQ(run.status, 124);  // on the desktop by then
+  EXPECT_TRUE(run.screen.empty());
 }
 
 TEST(TextBoot, MissingMusicGivesItsMessageBelowTheOptions) {
@@ -171,7 +194,8 @@ TEST(TextBoot, WithoutTheArchiveTheBootRunsOn) {
   RunSetup s;
   s.dataDir = DataWithout("vexil97.dat", "noarchive");
   s.args = {"-nosound"};
-  EXPECT_EQ(RunRecorded(s).status, 0);
+  s.untilNs = 40 * pc::kNsPerSecond;
+  EXPECT_EQ(RunRecorded(s).status, 124);  // on a black desktop by then
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ struct RecordedRun {
   int status = -1;
   std::string screen;     // the final text screen
   pc::Nanoseconds endNs = 0;
+  std::vector<pc::FrameBuffer> frames;  // what each shot showed, in the order given
 };
 
 struct RunSetup {
@@ -23,6 +24,8 @@ struct RunSetup {
   std::vector<pc::Shot> shots;
   std::filesystem::path audioFile;
   bool audio = true;
+  bool mouse = true;
+  std::function<void(const pc::FrameBuffer&, pc::Nanoseconds)> onFrame;
 };
 
 inline RecordedRun RunRecorded(const RunSetup& setup) {
@@ -34,10 +37,12 @@ inline RecordedRun RunRecorded(const RunSetup& setup) {
   options.shots = setup.shots;
   options.audioFile = setup.audioFile;
   options.audio = setup.audio;
+  options.onFrame = setup.onFrame;
   pc::HeadlessHost host(std::move(options));
   pc::MachineConfig config;
   config.dataDir = setup.dataDir;
   config.args = setup.args;
+  config.mouse = setup.mouse;
   config.startTime = pc::TimeOfDay{12, 0, 0, 0};
   pc::Machine machine(config, host);
   RecordedRun run;
@@ -45,6 +50,7 @@ inline RecordedRun RunRecorded(const RunSetup& setup) {
   host.Finish(machine);
   run.screen = machine.console().ScreenText();
   run.endNs = machine.NowNs();
+  run.frames = host.ShotFrames();
   return run;
 }
 

@@ -16,8 +16,14 @@ constexpr Nanoseconds kIdleServiceNs = 50 * kNsPerMs;
 }  // namespace
 
 HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options)) {
-  std::stable_sort(options_.shots.begin(), options_.shots.end(),
-                   [](const Shot& a, const Shot& b) { return a.atNs < b.atNs; });
+  shotOrder_.resize(options_.shots.size());
+  for (size_t i = 0; i < shotOrder_.size(); ++i) shotOrder_[i] = i;
+  std::stable_sort(shotOrder_.begin(), shotOrder_.end(),
+                   [this](size_t a, size_t b) { return options_.shots[a].atNs < options_.shots[b].atNs; });
+  std::vector<Shot> sorted;
+  for (size_t i : shotOrder_) sorted.push_back(options_.shots[i]);
+  options_.shots = std::move(sorted);
+  shotFrames_.resize(options_.shots.size());
   audio_.available = options_.audio;
   audio_.file = options_.audioFile;
   audio_.keep = !options_.audioFile.empty();
@@ -79,6 +85,8 @@ void HeadlessHost::TakeShot(Machine& machine, const Shot& shot) {
     out << machine.console().ScreenText();
     if (!out) errors_.push_back("cannot write " + shot.file.string());
   } else {
+    shotFrames_[shotOrder_[static_cast<size_t>(&shot - options_.shots.data())]] = lastFrame_;
+    if (shot.file.empty()) return;  // kept in memory only
     std::string error;
     if (!WritePng(shot.file, lastFrame_, error)) errors_.push_back(shot.file.string() + ": " + error);
   }
@@ -103,10 +111,15 @@ Nanoseconds HeadlessHost::Service(Machine& machine) {
 }
 
 bool HeadlessHost::WantsFrame(Nanoseconds now) {
+  if (options_.onFrame) return true;
   return nextShot_ < options_.shots.size() && options_.shots[nextShot_].atNs - now <= kFrameLeadNs;
 }
 
-void HeadlessHost::FrameComposed(const FrameBuffer& frame, Nanoseconds) { lastFrame_ = frame; }
+void HeadlessHost::FrameComposed(const FrameBuffer& frame, Nanoseconds now) {
+  if (options_.onFrame) options_.onFrame(frame, now);
+  // Only a shot needs the copy.
+  if (nextShot_ < options_.shots.size()) lastFrame_ = frame;
+}
 
 void HeadlessHost::Finish(Machine& machine) {
   const Nanoseconds now = machine.NowNs();

@@ -2,6 +2,7 @@
 // The headless host: runs on virtual time alone, never sleeps, feeds a
 // script of timed input and takes the captures asked for.
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ struct HeadlessOptions {
   Nanoseconds untilNs = 600 * kNsPerSecond;
   std::filesystem::path audioFile;  // empty: the sound is not kept
   bool audio = true;                // the host has a sound device
+  // Called with every frame the adapter composes (for tests that follow an
+  // animation); when set, every retrace composes a frame.
+  std::function<void(const FrameBuffer&, Nanoseconds)> onFrame;
 };
 
 class HeadlessHost final : public Host {
@@ -43,6 +47,9 @@ class HeadlessHost final : public Host {
   // Takes the shots due by now and ends the audio file; call at the end.
   void Finish(Machine& machine);
   const FrameBuffer& LastFrame() const { return lastFrame_; }
+  // The frame each shot showed, in the order of the shots as given (empty
+  // for text shots and for shots not taken).
+  const std::vector<FrameBuffer>& ShotFrames() const { return shotFrames_; }
 
  private:
   class VirtualAudio final : public AudioSink {
@@ -73,6 +80,8 @@ class HeadlessHost final : public Host {
   size_t nextEvent_ = 0;
   size_t nextShot_ = 0;
   FrameBuffer lastFrame_;
+  std::vector<FrameBuffer> shotFrames_;
+  std::vector<size_t> shotOrder_;  // index in the options' order of each sorted shot
   VirtualAudio audio_;
   std::vector<std::string> errors_;
 };
