@@ -1,5 +1,5 @@
 // Wall time of headless runs on virtual time: the 45-second key-"1" path
-// and the silent boot. Prints one line per run.
+// and the silent boot up to the desktop. Prints one line per run.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,8 +15,10 @@ struct Result {
   double wallSeconds;
 };
 
-Result Run(const char* script, std::vector<std::string> args, const std::filesystem::path& dataDir) {
+Result Run(const char* script, std::vector<std::string> args, const std::filesystem::path& dataDir,
+           double untilSeconds) {
   pc::HeadlessOptions options;
+  options.untilNs = static_cast<pc::Nanoseconds>(untilSeconds * 1e9);
   std::optional<pc::ScriptError> error;
   options.events = pc::ParseScript(script, error);
   pc::HeadlessHost host(std::move(options));
@@ -34,23 +36,24 @@ Result Run(const char* script, std::vector<std::string> args, const std::filesys
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path dataDir = argc > 1 ? argv[1] : app::ExecutableDir(argv[0]);
+  std::filesystem::path dataDir = argc > 1 ? argv[1] : app::ExecutableDir(argv[0]).parent_path();
   struct Case {
     const char* name;
     const char* script;
     std::vector<std::string> args;
+    double untilSeconds;
   } cases[] = {
-      {"key-1 path", "1 key 1\n", {}},
-      {"silent boot", "", {"-nosound"}},
+      {"key-1 path", "1 key 1\n", {}, 600},
+      {"boot to the desktop", "", {"-nosound"}, 30},
   };
   for (const auto& c : cases) {
     double best = 1e9;
     Result r{};
     for (int i = 0; i < 5; ++i) {
-      r = Run(c.script, c.args, dataDir);
+      r = Run(c.script, c.args, dataDir, c.untilSeconds);
       best = std::min(best, r.wallSeconds);
     }
-    std::printf("%-12s exit %d  emulated %.2f s  wall %.3f s (best of 5)  %.0fx real time\n", c.name, r.status,
+    std::printf("%-20s exit %d  emulated %.2f s  wall %.3f s (best of 5)  %.0fx real time\n", c.name, r.status,
                 r.emulatedSeconds, best, r.emulatedSeconds / best);
   }
   return 0;
