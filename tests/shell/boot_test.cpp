@@ -42,7 +42,9 @@ std::filesystem::path DataWithout(const std::string& missing, const std::string&
 // is set: shots every 5 ms around the end of the spinner, the last one
 // still in text mode.
 std::string HandOverScreen(RunSetup s) {
-  const auto dir = std::filesystem::temp_directory_path() / "vexil97-handover";
+  // A folder of the test's own: ctest runs tests side by side.
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("vexil97-handover-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   std::filesystem::create_directories(dir);
   for (int i = 0; i < 40; ++i) {
     s.shots.push_back({kSpinnerNs + i * 5 * pc::kNsPerMs, dir / ("t" + std::to_string(i) + ".txt")});
