@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 
 #include "pc/exit.hpp"
+#include "pc/host/capture.hpp"
 #include "pc/host/sdl/sdl_keys.hpp"
 #include "pc/machine.hpp"
 #include "pc/vga/frame.hpp"
@@ -92,6 +96,26 @@ void SdlHost::ToggleFullscreen() {
   fullRedraw_ = true;
 }
 
+void SdlHost::SaveScreenshot() {
+  if (!frame_) return;
+  // vexil97-YYYYMMDD-HHMMSS.png in the current folder, never over an old one.
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::filesystem::path path = std::string("vexil97-") + stamp + ".png";
+  for (int n = 2; std::filesystem::exists(path); ++n) {
+    path = std::string("vexil97-") + stamp + "-" + std::to_string(n) + ".png";
+  }
+  std::string error;
+  if (WritePng(path, *frame_, error)) {
+    std::fprintf(stderr, "vexil97: screenshot saved as %s\n", path.c_str());
+  } else {
+    std::fprintf(stderr, "vexil97: no screenshot: %s\n", error.c_str());
+  }
+}
+
 void SdlHost::ToggleCapture() {
   captured_ = !captured_;
   SDL_SetRelativeMouseMode(captured_ ? SDL_TRUE : SDL_FALSE);
@@ -148,6 +172,10 @@ void SdlHost::HandleEvent(Machine& machine, const SDL_Event& e) {
       }
       if ((k.mod & KMOD_CTRL) && k.sym == SDLK_F10) {
         if (!e.key.repeat) ToggleCapture();
+        break;
+      }
+      if ((k.mod & KMOD_CTRL) && k.sym == SDLK_F5) {
+        if (!e.key.repeat) SaveScreenshot();
         break;
       }
       if (auto stroke = KeyForSdlKey(k)) {

@@ -38,6 +38,7 @@ class SdlHost final : public Host {
   void Present();
   void ToggleFullscreen();
   void ToggleCapture();
+  void SaveScreenshot();
   // Window coordinates to pixels of the current mode; false outside the picture.
   bool WindowToPixel(int wx, int wy, int& px, int& py) const;
   uint64_t WallNs() const;
