@@ -96,6 +96,20 @@ TEST_F(MouseDriverTest, ButtonsReportTheirConditionsAndTheMaskFiltersCalls) {
   EXPECT_EQ(calls.size(), 2u);
 }
 
+TEST_F(MouseDriverTest, AClickShorterThanAReportIsStillSeen) {
+  driver.HostMoveTo(30, 40, 0);
+  driver.HostButton(MouseDriver::kLeft, true, 0);
+  driver.HostButton(MouseDriver::kLeft, false, 0);  // within the same 10 ms
+  At(0);
+  At(10 * pc::kNsPerMs);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].condition, MouseDriver::kMoved | MouseDriver::kLeftPressed);
+  EXPECT_EQ(calls[0].buttons, MouseDriver::kLeft);
+  EXPECT_EQ(calls[0].x, 60);
+  EXPECT_EQ(calls[1].condition, MouseDriver::kLeftReleased);
+  EXPECT_EQ(calls[1].buttons, 0);
+}
+
 TEST_F(MouseDriverTest, MickeysMoveThroughTheRatio) {
   driver.SetMickeyRatio(4, 4);  // 4 mickeys for 8 pixels
   const int16_t x0 = driver.X(), y0 = driver.Y();

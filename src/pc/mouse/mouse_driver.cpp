@@ -21,8 +21,7 @@ uint16_t MouseDriver::Reset(uint16_t& buttons) {
   y_ = 100;
   mask_ = 0;
   routine_ = nullptr;
-  pending_ = false;
-  pendingCondition_ = 0;
+  reports_.clear();
   return 0xFFFF;
 }
 
@@ -63,15 +62,19 @@ void MouseDriver::SetEventRoutine(uint16_t mask, EventRoutine routine) {
   if (!installed_) return;
   mask_ = mask;
   routine_ = mask ? std::move(routine) : nullptr;
-  if (!routine_) pending_ = false;
+  if (!routine_) reports_.clear();
 }
 
-void MouseDriver::Touch(Nanoseconds now) {
-  (void)now;
-  pending_ = true;
+void MouseDriver::Gather(uint16_t condition, bool ownReport) {
+  if (reports_.empty() || ownReport) reports_.push_back({});
+  Report& r = reports_.back();
+  r.condition |= condition;
+  r.buttons = buttons_;
+  r.x = x_;
+  r.y = y_;
 }
 
-void MouseDriver::HostMoveTo(int pixelX, int pixelY, Nanoseconds now) {
+void MouseDriver::HostMoveTo(int pixelX, int pixelY, Nanoseconds) {
   if (!installed_) return;
   const int16_t nx = static_cast<int16_t>(std::clamp(pixelX * 2, -32768, 32767));
   const int16_t ny = static_cast<int16_t>(std::clamp(pixelY, -32768, 32767));
@@ -79,13 +82,10 @@ void MouseDriver::HostMoveTo(int pixelX, int pixelY, Nanoseconds now) {
   x_ = nx;
   y_ = ny;
   Clamp();
-  if (x_ != ox || y_ != oy) {
-    pendingCondition_ |= kMoved;
-    Touch(now);
-  }
+  if (x_ != ox || y_ != oy) Gather(kMoved, false);
 }
 
-void MouseDriver::HostMotion(int mickeysX, int mickeysY, Nanoseconds now) {
+void MouseDriver::HostMotion(int mickeysX, int mickeysY, Nanoseconds) {
   if (!installed_) return;
   // ratio mickeys move the pointer 8 pixels: 16 driver units horizontally,
   // 8 rows vertically.
@@ -98,40 +98,37 @@ void MouseDriver::HostMotion(int mickeysX, int mickeysY, Nanoseconds now) {
   x_ = static_cast<int16_t>(std::clamp(x_ + stepX, -32768, 32767));
   y_ = static_cast<int16_t>(std::clamp(y_ + stepY, -32768, 32767));
   Clamp();
-  if (x_ != ox || y_ != oy) {
-    pendingCondition_ |= kMoved;
-    Touch(now);
-  }
+  if (x_ != ox || y_ != oy) Gather(kMoved, false);
 }
 
-void MouseDriver::HostButton(uint16_t button, bool down, Nanoseconds now) {
+void MouseDriver::HostButton(uint16_t button, bool down, Nanoseconds) {
   if (!installed_) return;
   const bool was = buttons_ & button;
   if (was == down) return;
   buttons_ = static_cast<uint16_t>(down ? buttons_ | button : buttons_ & ~button);
-  uint16_t bit = 0;
+  uint16_t bit = 0, both = 0;
   switch (button) {
-    case kLeft: bit = down ? kLeftPressed : kLeftReleased; break;
-    case kRight: bit = down ? kRightPressed : kRightReleased; break;
-    case kMiddle: bit = down ? kMiddlePressed : kMiddleReleased; break;
+    case kLeft: bit = down ? kLeftPressed : kLeftReleased; both = kLeftPressed | kLeftReleased; break;
+    case kRight: bit = down ? kRightPressed : kRightReleased; both = kRightPressed | kRightReleased; break;
+    case kMiddle: bit = down ? kMiddlePressed : kMiddleReleased; both = kMiddlePressed | kMiddleReleased; break;
     default: return;
   }
-  pendingCondition_ |= bit;
-  Touch(now);
+  // The same button changing back before its change was reported: a report
+  // of its own keeps the click.
+  Gather(bit, !reports_.empty() && (reports_.back().condition & both) != 0);
 }
 
 Nanoseconds MouseDriver::NextReportNs() const {
-  if (!pending_ || !routine_ || (pendingCondition_ & mask_) == 0) return std::numeric_limits<Nanoseconds>::max();
+  if (reports_.empty() || !routine_) return std::numeric_limits<Nanoseconds>::max();
   return lastReportNs_ + kReportIntervalNs;
 }
 
 void MouseDriver::DeliverDue(Nanoseconds now) {
-  if (inRoutine_ || !pending_ || !routine_) return;
+  if (inRoutine_ || reports_.empty() || !routine_) return;
   if (now < lastReportNs_ + kReportIntervalNs) return;
-  const uint16_t condition = pendingCondition_;
-  pending_ = false;
-  pendingCondition_ = 0;
-  if ((condition & mask_) == 0) return;  // e.g. the middle button alone
+  const Report report = reports_.front();
+  reports_.pop_front();
+  if ((report.condition & mask_) == 0) return;  // e.g. the middle button alone
   lastReportNs_ = now;
   inRoutine_ = true;
   struct Leave {
@@ -139,7 +136,7 @@ void MouseDriver::DeliverDue(Nanoseconds now) {
     ~Leave() { flag = false; }
   } leave{inRoutine_};
   auto routine = routine_;  // the routine may replace itself
-  routine(condition, buttons_, static_cast<uint16_t>(x_), static_cast<uint16_t>(y_));
+  routine(report.condition, report.buttons, static_cast<uint16_t>(report.x), static_cast<uint16_t>(report.y));
 }
 
 bool MouseDriver::TakeWarp(int& pixelX, int& pixelY) {

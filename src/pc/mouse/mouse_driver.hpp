@@ -4,8 +4,10 @@
 // clamp it, the mickey ratio for relative motion, and the event routine it
 // calls with the condition bits, the buttons and the position. Reports come
 // at most 100 times a second, like a PS/2 mouse; motion between two reports
-// is gathered into one.
+// is gathered into one, but a button that changes again before its change
+// was reported gets a report of its own, so even the shortest click is seen.
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 #include "pc/clock.hpp"
@@ -67,8 +69,14 @@ class MouseDriver {
   bool TakeWarp(int& pixelX, int& pixelY);
 
  private:
+  struct Report {
+    uint16_t condition = 0;
+    uint16_t buttons = 0;
+    int16_t x = 0, y = 0;
+  };
   void Clamp();
-  void Touch(Nanoseconds now);
+  // Adds condition bits to the report being gathered, or starts a new one.
+  void Gather(uint16_t condition, bool ownReport);
 
   bool installed_;
   bool cursorShown_ = false;
@@ -79,8 +87,7 @@ class MouseDriver {
   uint16_t buttons_ = 0;
   uint16_t mask_ = 0;
   EventRoutine routine_;
-  uint16_t pendingCondition_ = 0;
-  bool pending_ = false;
+  std::deque<Report> reports_;  // waiting for the routine, oldest first
   Nanoseconds lastReportNs_ = -kReportIntervalNs;
   bool inRoutine_ = false;
   bool warp_ = false;
