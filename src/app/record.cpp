@@ -35,7 +35,7 @@ bool ParseTimeOfDay(const std::string& s, pc::TimeOfDay& t) {
 
 int main(int argc, char** argv) {
   pc::MachineConfig config;
-  config.dataDir = app::ExecutableDir(argv[0]);
+  config.dataDir = app::DataDir(argv[0]);
   pc::HeadlessOptions options;
   std::string scriptFile;
 

@@ -29,12 +29,25 @@ inline int RunProgram(pc::Machine& machine, bool echoScreen = true) {
   return status;
 }
 
-// The folder beside the running executable, where the build puts the data.
+// The folder of the running executable.
 inline std::filesystem::path ExecutableDir(const char* argv0) {
   std::error_code ec;
   auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) return self.parent_path();
   return std::filesystem::absolute(argv0, ec).parent_path();
+}
+
+// The folder the emulated DOS sees: beside the executable in a build, or
+// the installed data folder (PREFIX/share/vexil97 for PREFIX/bin).
+inline std::filesystem::path DataDir(const char* argv0) {
+  const std::filesystem::path exe = ExecutableDir(argv0);
+  std::error_code ec;
+  if (std::filesystem::exists(exe / "hypn.mod", ec)) return exe;
+#ifdef VEXIL_INSTALLED_DATA
+  const std::filesystem::path installed = exe.parent_path() / VEXIL_INSTALLED_DATA;
+  if (std::filesystem::exists(installed / "hypn.mod", ec)) return installed;
+#endif
+  return exe;
 }
 
 }  // namespace app

@@ -41,6 +41,15 @@ bool SdlHost::Open(std::string& error) {
             "); vexil97-record runs the program without a display";
     return false;
   }
+  // Without a display SDL falls back to drivers that show nothing; unless
+  // the user asked for one of those, say so instead of running unseen.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0 ||
+                                    SDL_strcmp(driver, "evdev") == 0);
+  if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
+    error = "no display to open a window on (is DISPLAY set?); vexil97-record runs the program without one";
+    return false;
+  }
   window_ = SDL_CreateWindow("Vexil 97", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWidth,
                              kDefaultHeight, SDL_WINDOW_RESIZABLE);
   if (!window_) {
