@@ -19,6 +19,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: vexil97-record [--data DIR] [--script FILE] [--until SECONDS]\n"
                "                      [--shot SECONDS:FILE]... [--audio FILE.wav]\n"
+               "                      [--gif FILE.gif [--fps N]]\n"
                "                      [--time-of-day HH:MM:SS] [--no-audio] [--no-mouse]\n"
                "                      [-- ARG...]\n");
 }
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   config.dataDir = app::DataDir(argv[0]);
   pc::HeadlessOptions options;
   std::string scriptFile;
+  bool fpsGiven = false;
 
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -79,6 +81,18 @@ int main(int argc, char** argv) {
       options.shots.push_back({*ns, file});
     } else if (a == "--audio") {
       options.audioFile = value("--audio");
+    } else if (a == "--gif") {
+      options.gifFile = value("--gif");
+    } else if (a == "--fps") {
+      auto s = value("--fps");
+      char* end = nullptr;
+      const long fps = std::strtol(s.c_str(), &end, 10);
+      if (end == s.c_str() || *end != 0 || fps < 1 || fps > pc::GifRecorder::kMaxFps) {
+        std::fprintf(stderr, "vexil97-record: bad --fps \"%s\" (1 to %d)\n", s.c_str(), pc::GifRecorder::kMaxFps);
+        return kUsageStatus;
+      }
+      options.gifFps = static_cast<int>(fps);
+      fpsGiven = true;
     } else if (a == "--no-mouse") {
       config.mouse = false;
     } else if (a == "--no-audio") {
@@ -101,6 +115,10 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (fpsGiven && options.gifFile.empty()) {
+    std::fprintf(stderr, "vexil97-record: --fps is the frame rate of a --gif\n");
+    return kUsageStatus;
+  }
   if (!scriptFile.empty()) {
     std::ifstream in(scriptFile, std::ios::binary);
     if (!in) {
@@ -122,6 +140,10 @@ int main(int argc, char** argv) {
   }
 
   pc::HeadlessHost host(std::move(options));
+  if (!host.Errors().empty()) {  // an output that cannot be created
+    for (const auto& e : host.Errors()) std::fprintf(stderr, "vexil97-record: %s\n", e.c_str());
+    return kUsageStatus;
+  }
   pc::Machine machine(config, host);
   int status = app::RunProgram(machine);
   host.Finish(machine);

@@ -27,6 +27,12 @@ HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options
   audio_.available = options_.audio;
   audio_.file = options_.audioFile;
   audio_.keep = !options_.audioFile.empty();
+  if (!options_.gifFile.empty()) {
+    std::string error;
+    if (!gif_.Open(options_.gifFile, GifRecorder::Options{.fps = options_.gifFps}, error)) {
+      errors_.push_back(error);
+    }
+  }
 }
 
 HeadlessHost::~HeadlessHost() { audio_.wav.Close(); }
@@ -111,12 +117,13 @@ Nanoseconds HeadlessHost::Service(Machine& machine) {
 }
 
 bool HeadlessHost::WantsFrame(Nanoseconds now) {
-  if (options_.onFrame) return true;
+  if (options_.onFrame || gif_.IsOpen()) return true;
   return nextShot_ < options_.shots.size() && options_.shots[nextShot_].atNs - now <= kFrameLeadNs;
 }
 
 void HeadlessHost::FrameComposed(const FrameBuffer& frame, Nanoseconds now) {
   if (options_.onFrame) options_.onFrame(frame, now);
+  if (gif_.IsOpen()) gif_.AddFrame(frame, now);
   // Only a shot needs the copy.
   if (nextShot_ < options_.shots.size()) lastFrame_ = frame;
 }
@@ -124,10 +131,15 @@ void HeadlessHost::FrameComposed(const FrameBuffer& frame, Nanoseconds now) {
 void HeadlessHost::Finish(Machine& machine) {
   const Nanoseconds now = machine.NowNs();
   audio_.PullUntil(now);
-  // Shots due after the end show the screen the run left behind.
-  if (nextShot_ < options_.shots.size()) {
+  // Shots due after the end show the screen the run left behind, and the
+  // GIF ends on it.
+  if (nextShot_ < options_.shots.size() || gif_.IsOpen()) {
     machine.vga().ComposeFrame(now);
     lastFrame_ = machine.vga().LastFrame();
+  }
+  if (gif_.IsOpen()) {
+    std::string error;
+    if (!gif_.Finish(lastFrame_, now, error)) errors_.push_back(options_.gifFile.string() + ": " + error);
   }
   while (nextShot_ < options_.shots.size()) TakeShot(machine, options_.shots[nextShot_++]);
   // A run that never played still leaves a (silent) file behind.

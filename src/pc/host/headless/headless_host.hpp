@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/host/capture.hpp"
+#include "pc/host/gif_recorder.hpp"
 #include "pc/host/headless/script.hpp"
 #include "pc/host/host.hpp"
 
@@ -25,6 +26,8 @@ struct HeadlessOptions {
   Nanoseconds untilNs = 600 * kNsPerSecond;
   std::filesystem::path audioFile;  // empty: the sound is not kept
   bool audio = true;                // the host has a sound device
+  std::filesystem::path gifFile;    // empty: no animation is kept
+  int gifFps = GifRecorder::kDefaultFps;
   // Called with every frame the adapter composes (for tests that follow an
   // animation); when set, every retrace composes a frame.
   std::function<void(const FrameBuffer&, Nanoseconds)> onFrame;
@@ -42,9 +45,11 @@ class HeadlessHost final : public Host {
   void FrameComposed(const FrameBuffer& frame, Nanoseconds now) override;
   AudioSink& Audio() override { return audio_; }
 
-  // Captures that failed (their messages), for the recorder to report.
+  // Captures that failed (their messages), for the recorder to report; a
+  // GIF that cannot be created is reported here from the start.
   const std::vector<std::string>& Errors() const { return errors_; }
-  // Takes the shots due by now and ends the audio file; call at the end.
+  // Takes the shots due by now and ends the audio and GIF files; call at
+  // the end.
   void Finish(Machine& machine);
   const FrameBuffer& LastFrame() const { return lastFrame_; }
   // The frame each shot showed, in the order of the shots as given (empty
@@ -83,6 +88,7 @@ class HeadlessHost final : public Host {
   std::vector<FrameBuffer> shotFrames_;
   std::vector<size_t> shotOrder_;  // index in the options' order of each sorted shot
   VirtualAudio audio_;
+  GifRecorder gif_;
   std::vector<std::string> errors_;
 };
 
