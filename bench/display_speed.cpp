@@ -5,21 +5,10 @@
 
 #include "display/draw.hpp"
 #include "display/vidmode.hpp"
-#include "pc/host/host.hpp"
+#include "pc/host/quiet_host.hpp"
 #include "pc/machine.hpp"
 
 namespace {
-
-class QuietHost final : public pc::Host {
- public:
-  pc::Nanoseconds Service(pc::Machine& m) override { return m.NowNs() + pc::kNsPerSecond; }
-  bool WantsFrame(pc::Nanoseconds) override { return false; }
-  void FrameComposed(const pc::FrameBuffer&, pc::Nanoseconds) override {}
-  pc::AudioSink& Audio() override { return audio_; }
-
- private:
-  pc::NoAudio audio_;
-};
 
 template <typename F>
 double MicrosecondsPer(int count, F&& f) {
@@ -31,7 +20,7 @@ double MicrosecondsPer(int count, F&& f) {
 }  // namespace
 
 int main() {
-  QuietHost host;
+  pc::QuietHost host(pc::kNsPerSecond);
   pc::MachineConfig config;
   config.dataDir = ".";
   config.startTime = pc::TimeOfDay{12, 0, 0, 0};

@@ -10,20 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/quiet_host.hpp"
 #include "pc/machine.hpp"
 
 namespace testing_support {
 
-class QuietHost : public pc::Host {
- public:
-  pc::Nanoseconds Service(pc::Machine& m) override { return m.NowNs() + 10 * pc::kNsPerMs; }
-  bool WantsFrame(pc::Nanoseconds) override { return false; }
-  void FrameComposed(const pc::FrameBuffer&, pc::Nanoseconds) override {}
-  pc::AudioSink& Audio() override { return audio_; }
-
- private:
-  pc::NoAudio audio_;
-};
+using pc::QuietHost;
 
 class TestMachine {
  public:

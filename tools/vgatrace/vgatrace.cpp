@@ -4,24 +4,10 @@
 #include <iostream>
 #include <sstream>
 
-#include "pc/host/host.hpp"
+#include "pc/host/quiet_host.hpp"
 #include "pc/machine.hpp"
 #include "pc/vga/frame.hpp"
 #include "trace.hpp"
-
-namespace {
-// Nothing to show and nothing to feed: the trace alone drives the PC.
-class TraceHost final : public pc::Host {
- public:
-  pc::Nanoseconds Service(pc::Machine& m) override { return m.NowNs() + pc::kNsPerSecond; }
-  bool WantsFrame(pc::Nanoseconds) override { return false; }
-  void FrameComposed(const pc::FrameBuffer&, pc::Nanoseconds) override {}
-  pc::AudioSink& Audio() override { return audio_; }
-
- private:
-  pc::NoAudio audio_;
-};
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -35,7 +21,7 @@ int main(int argc, char** argv) {
   }
   std::stringstream text;
   text << in.rdbuf();
-  TraceHost host;
+  pc::QuietHost host(pc::kNsPerSecond);  // the trace alone drives the PC
   pc::MachineConfig config;
   config.dataDir = ".";
   config.startTime = pc::TimeOfDay{0, 0, 0, 0};
