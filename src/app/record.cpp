@@ -1,6 +1,7 @@
 // vexil97-record: runs the program on the headless host, on virtual time,
 // with a script of timed input and the captures asked for.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>

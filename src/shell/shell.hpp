@@ -90,6 +90,8 @@ class Shell {
   void StartBar();
   [[noreturn]] void EscEnding();
   void RepaintIcon();
+  // The band with a message across the desktop, then text mode, no music.
+  void DesktopMessageEnding(const char* text);
   [[noreturn]] void TapeEnding();
   [[noreturn]] void FirstCdEnding();
   [[noreturn]] void SecondCdEnding();

@@ -80,13 +80,17 @@ void Shell::DriveWindow() {
   mouse.ShowPointer();
 }
 
-void Shell::TapeEnding() {
+void Shell::DesktopMessageEnding(const char* text) {
   m_.mouse.MouseDone();
   m_.draw.FillBox(0, 200, 376, 250, 0);
-  m_.text.DrawText(50, 220, kMessageColour, "Insert Tape and press PLAY");
+  m_.text.DrawText(50, 220, kMessageColour, text);
   console_.Delay(kEndingMs);
   m_.video.SetTextMode();
   m_.player.ModStop();
+}
+
+void Shell::TapeEnding() {
+  DesktopMessageEnding("Insert Tape and press PLAY");
   machine_.dos().Exit(0);
 }
 
@@ -102,12 +106,7 @@ void Shell::FirstCdEnding() {
 }
 
 void Shell::SecondCdEnding() {
-  m_.mouse.MouseDone();
-  m_.draw.FillBox(0, 200, 376, 250, 0);
-  m_.text.DrawText(50, 220, kMessageColour, "Put empty CD in tray.");
-  console_.Delay(kEndingMs);
-  m_.video.SetTextMode();
-  m_.player.ModStop();
+  DesktopMessageEnding("Put empty CD in tray.");
   WriteLn("This CD is already recorded");
   console_.Delay(3000);
   machine_.dos().Exit(1);
