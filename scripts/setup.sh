@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libsdl2-dev libxmp-dev libpng-dev
+  libsdl2-dev libxmp-dev libpng-dev libgif-dev
   libgtest-dev googletest
   vgabios
   xvfb xdotool openmpt123 sox

@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       const long fps = std::strtol(s.c_str(), &end, 10);
       if (end == s.c_str() || *end != 0 || fps < 1 || fps > pc::GifRecorder::kMaxFps) {
-        std::fprintf(stderr, "vexil97-record: bad --fps \"%s\" (1 to %d)\n", s.c_str(), pc::GifRecorder::kMaxFps);
+        std::fprintf(stderr, "vexil97-record: bad --fps \"%s\" (1 to %d)\n", s.c_str(),
+                     pc::GifRecorder::kMaxFps);
         return kUsageStatus;
       }
       options.gifFps = static_cast<int>(fps);

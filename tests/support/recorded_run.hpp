@@ -14,6 +14,7 @@ struct RecordedRun {
   std::string screen;     // the final text screen
   pc::Nanoseconds endNs = 0;
   std::vector<pc::FrameBuffer> frames;  // what each shot showed, in the order given
+  std::vector<std::string> errors;      // captures that failed
 };
 
 struct RunSetup {
@@ -23,6 +24,8 @@ struct RunSetup {
   pc::Nanoseconds untilNs = 600 * pc::kNsPerSecond;
   std::vector<pc::Shot> shots;
   std::filesystem::path audioFile;
+  std::filesystem::path gifFile;  // empty: no GIF
+  int gifFps = pc::GifRecorder::kDefaultFps;
   bool audio = true;
   bool mouse = true;
   std::function<void(const pc::FrameBuffer&, pc::Nanoseconds)> onFrame;
@@ -36,9 +39,12 @@ inline RecordedRun RunRecorded(const RunSetup& setup) {
   options.untilNs = setup.untilNs;
   options.shots = setup.shots;
   options.audioFile = setup.audioFile;
+  options.gifFile = setup.gifFile;
+  options.gifFps = setup.gifFps;
   options.audio = setup.audio;
   options.onFrame = setup.onFrame;
   pc::HeadlessHost host(std::move(options));
+  if (!host.Errors().empty()) throw std::runtime_error(host.Errors().front());
   pc::MachineConfig config;
   config.dataDir = setup.dataDir;
   config.args = setup.args;
@@ -51,6 +57,7 @@ inline RecordedRun RunRecorded(const RunSetup& setup) {
   run.screen = machine.console().ScreenText();
   run.endNs = machine.NowNs();
   run.frames = host.ShotFrames();
+  run.errors = host.Errors();
   return run;
 }
 

@@ -139,7 +139,9 @@ void HeadlessHost::Finish(Machine& machine) {
   }
   if (gif_.IsOpen()) {
     std::string error;
-    if (!gif_.Finish(lastFrame_, now, error)) errors_.push_back(options_.gifFile.string() + ": " + error);
+    if (!gif_.Finish(lastFrame_, now, error)) {
+      errors_.push_back(options_.gifFile.string() + ": " + error);
+    }
   }
   while (nextShot_ < options_.shots.size()) TakeShot(machine, options_.shots[nextShot_++]);
   // A run that never played still leaves a (silent) file behind.
