@@ -6,7 +6,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DVEXIL_WERROR=ON
 endif
 
-.PHONY: all build run test test-sanitize setup
+.PHONY: all build run test test-sanitize fuzz setup
 
 all: build
 
@@ -28,3 +28,10 @@ test-sanitize: setup
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXIL_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+# The libFuzzer targets, built with clang; each runs FUZZ_SECONDS seconds in turn.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	@cmake -S fuzz -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh build-fuzz

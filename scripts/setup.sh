@@ -9,6 +9,7 @@ packages=(
   libgtest-dev googletest
   vgabios
   xvfb xdotool openmpt123 sox
+  clang libclang-rt-14-dev
 )
 
 missing=()
