@@ -171,8 +171,8 @@ BlinkPhases BlinkAt(int64_t frameNumber) {
 }
 
 bool Scanout::SameTextInputs(const ScanoutSources& s) {
-  std::vector<uint8_t> now;
-  now.reserve(textInputs_.size());
+  std::vector<uint8_t>& now = textInputsNow_;  // kept to reuse its storage
+  now.clear();
   auto add = [&now](const auto& bytes) { now.insert(now.end(), std::begin(bytes), std::end(bytes)); };
   add(s.seq.raw);
   // The cursor's shape and place are taken per line instead.
@@ -187,7 +187,7 @@ bool Scanout::SameTextInputs(const ScanoutSources& s) {
   add(s.memory.PlaneAt(2));  // the fonts
   now.push_back(s.gc.GraphicsMode());
   const bool same = now == textInputs_;
-  textInputs_ = std::move(now);
+  std::swap(textInputs_, now);
   return same;
 }
 
@@ -235,7 +235,14 @@ void Scanout::Compose(const ScanoutSources& s, BlinkPhases blink, FrameBuffer& o
   int64_t addressesKey = -1;  // what addresses_ holds: row start and row scan bits
   // A text line is composed again only when its cells or anything else it
   // shows changed: an idle or slowly written text screen costs next to nothing.
-  const bool sameInputs = SameTextInputs(s);  // always taken, so it describes `out`
+  // Taken for every text picture, so it always describes `out`; a graphics
+  // picture forgets it.
+  bool sameInputs = false;
+  if (text) {
+    sameInputs = SameTextInputs(s);
+  } else {
+    textInputs_.clear();
+  }
   const bool textReuse = text && panning == 0 && sameInputs && outHoldsLast && sameSize;
   const size_t lineInputSize = static_cast<size_t>(fetched) + 2;
   if (text) lineInputs_.resize(lineInputSize * static_cast<size_t>(lines));

@@ -51,6 +51,7 @@ class Scanout {
   bool SameTextInputs(const ScanoutSources& s);
 
   std::vector<uint8_t> textInputs_;
+  std::vector<uint8_t> textInputsNow_;
   std::vector<uint32_t> lineInputs_;  // per line: row address and scan, then the cells
   std::vector<uint32_t> addresses_;          // display-memory address of each character of a line
   std::vector<uint32_t> line_;               // one line's pixels, with room for pel panning
