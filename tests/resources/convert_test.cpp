@@ -11,8 +11,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -76,14 +79,8 @@ class PictureConverters : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(kTool)) GTEST_SKIP() << kTool << " is not built";
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("vexil97-convert-" + std::string(info->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    scratch_.emplace("vexil97-convert-");
+    dir_ = scratch_->path();
   }
 
   // Runs the tool in the test's folder, so relative paths lie there. Returns
@@ -97,6 +94,7 @@ class PictureConverters : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  std::optional<testing_support::ScratchDir> scratch_;
   fs::path dir_;
   std::string err_;
 };

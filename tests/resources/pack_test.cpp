@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "resources/archive.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/test_machine.hpp"
 
 namespace {
@@ -49,14 +51,8 @@ class ArchivePackTool : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(kTool)) GTEST_SKIP() << kTool << " is not built";
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("vexil97-pack-" + std::string(info->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    scratch_.emplace("vexil97-pack-");
+    dir_ = scratch_->path();
   }
 
   // Runs the tool; its standard output and error are kept in out_ and err_.
@@ -69,6 +65,7 @@ class ArchivePackTool : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  std::optional<testing_support::ScratchDir> scratch_;
   fs::path dir_;
   std::string out_, err_;
 };

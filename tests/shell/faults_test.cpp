@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "support/recorded_run.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -19,25 +20,16 @@ const char* const kDataFiles[] = {"vexil97.dat", "hypn.mod", "OKNO.RAW", "logow.
 // nullopt, left out).
 class FaultyData {
  public:
-  FaultyData(const std::string& name, std::optional<std::string> contents) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vexil97-fault-" + std::string(info->test_suite_name()) + "-" + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+  FaultyData(const std::string& name, std::optional<std::string> contents) : dir_("vexil97-fault-") {
     for (const char* f : kDataFiles) {
-      if (f != name) std::filesystem::copy_file(std::filesystem::path(VEXIL_DATA_DIR) / f, dir_ / f);
+      if (f != name) std::filesystem::copy_file(std::filesystem::path(VEXIL_DATA_DIR) / f, dir() / f);
     }
-    if (contents) std::ofstream(dir_ / name, std::ios::binary) << *contents;
+    if (contents) std::ofstream(dir() / name, std::ios::binary) << *contents;
   }
-  ~FaultyData() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  const std::filesystem::path& dir() const { return dir_; }
+  const std::filesystem::path& dir() const { return dir_.path(); }
 
  private:
-  std::filesystem::path dir_;
+  testing_support::ScratchDir dir_;
 };
 
 std::string Original(const char* name) {

@@ -12,6 +12,7 @@
 
 #include "pc/host/quiet_host.hpp"
 #include "pc/machine.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace testing_support {
 
@@ -19,32 +20,18 @@ using pc::QuietHost;
 
 class TestMachine {
  public:
-  explicit TestMachine(std::vector<std::string> args = {}) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
-    for (auto& ch : name) {
-      if (ch == '/') ch = '_';
-    }
-    dataDir_ = std::filesystem::temp_directory_path() / ("vexil97-test-" + name);
-    std::filesystem::remove_all(dataDir_);
-    std::filesystem::create_directories(dataDir_);
+  explicit TestMachine(std::vector<std::string> args = {}) : dataDir_("vexil97-test-") {
     pc::MachineConfig config;
-    config.dataDir = dataDir_;
+    config.dataDir = dataDir_.path();
     config.args = std::move(args);
     config.startTime = pc::TimeOfDay{12, 0, 0, 0};
     machine_ = std::make_unique<pc::Machine>(config, host_);
   }
-  ~TestMachine() {
-    machine_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir_, ec);
-  }
-
   pc::Machine& machine() { return *machine_; }
-  const std::filesystem::path& dataDir() const { return dataDir_; }
+  const std::filesystem::path& dataDir() const { return dataDir_.path(); }
 
   void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream out(dataDir_ / name, std::ios::binary);
+    std::ofstream out(dataDir_.path() / name, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -53,7 +40,7 @@ class TestMachine {
 
  private:
   QuietHost host_;
-  std::filesystem::path dataDir_;
+  ScratchDir dataDir_;
   std::unique_ptr<pc::Machine> machine_;
 };
 
